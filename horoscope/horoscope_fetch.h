@@ -1,0 +1,24 @@
+#pragma once
+// The program's one HTTP client for horoscope pages: a GET of
+// base address + "/lov/tom/" + page name over plain HTTP/1.1, with the
+// connection and the cookies kept for the life of the object.
+
+#include <memory>
+#include <string>
+
+#include "horoscope_page_source.h"
+
+class HoroscopeFetch : public HoroscopePageSource {
+ public:
+  // baseAddress: "http://host" or "http://host:port", no path, no closing slash.
+  explicit HoroscopeFetch(std::string baseAddress);
+  ~HoroscopeFetch() override;
+  HoroscopeFetch(const HoroscopeFetch&) = delete;
+  HoroscopeFetch& operator=(const HoroscopeFetch&) = delete;
+
+  std::string FetchHoroscopePage(const std::string& pageName) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

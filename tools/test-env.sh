@@ -1,0 +1,69 @@
+# Sourced by ./test.sh and ./run.sh: starts and stops what the Windows build
+# needs at run time (an X server, a Wine prefix with a persistent wineserver)
+# and the nginx that serves the bundled sample site.
+#
+# Every daemon gets all three standard streams redirected: one that inherits
+# a captured pipe (CTest's, CI's) keeps it open and the run never ends.
+
+orvessa_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+orvessa_pids=()
+
+orvessa_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Xvfb on the first free display from :90 on; sets DISPLAY.
+orvessa_start_xvfb() {
+  local logdir=$1 n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$logdir/xvfb.log" 2>&1 &
+  orvessa_pids+=($!)
+  local i
+  for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$n"
+}
+
+# A Wine prefix of our own, made once, and a wineserver that stays up so
+# that each test process starts in milliseconds instead of seconds.
+orvessa_start_wine() {
+  local prefix=$1 logdir=$2
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+  mkdir -p "$prefix"
+  if [ ! -f "$prefix/.orvessa-ready" ]; then
+    wineboot -i </dev/null >"$logdir/wineboot.log" 2>&1
+    wineserver -w </dev/null >>"$logdir/wineboot.log" 2>&1 || true
+    touch "$prefix/.orvessa-ready"
+  fi
+  wineserver -p </dev/null >"$logdir/wineserver.log" 2>&1
+  orvessa_wine_started=1
+}
+
+# nginx on a free loopback port serving sample-site/; sets ORVESSA_NGINX_ADDRESS.
+orvessa_start_nginx() {
+  local workdir=$1 port=${2:-}
+  [ -n "$port" ] || port=$(orvessa_free_port)
+  mkdir -p "$workdir/logs" "$workdir/temp"
+  sed -e "s|@PORT@|$port|g" -e "s|@ROOT@|$orvessa_root/sample-site|g" \
+      -e "s|@WORKDIR@|$workdir|g" "$orvessa_root/tests/nginx/nginx.conf.in" >"$workdir/nginx.conf"
+  nginx -p "$workdir" -c "$workdir/nginx.conf" </dev/null >"$workdir/nginx.out" 2>&1 &
+  orvessa_pids+=($!)
+  local i
+  for i in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  export ORVESSA_NGINX_ADDRESS="http://127.0.0.1:$port"
+}
+
+orvessa_stop_all() {
+  if [ "${orvessa_wine_started:-0}" = 1 ]; then
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    orvessa_wine_started=0
+  fi
+  local pid
+  for pid in "${orvessa_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${orvessa_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  orvessa_pids=()
+}
