@@ -1,0 +1,107 @@
+#pragma once
+// A push parser for one HTTP/1.1 answer to a GET: no I/O, bytes in, state
+// out. The answer may arrive in any slicing, byte by byte included, and the
+// outcome is the same. It skips "100 Continue" answers, enforces the line
+// length limit, and finds the body's end by Content-Length, by the chunked
+// coding (extensions ignored, trailers read and discarded) or by the close
+// of the connection, as RFC 9112 section 6 prescribes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fetch_limits.h"
+
+struct HttpHeader {
+  std::string name;   // as sent, blanks around it removed
+  std::string value;  // blanks (space, tab) around it removed
+};
+
+enum class HttpParseError {
+  kNone,
+  kLineTooLong,           // a line over kMaxHttpLineLength before its LF
+  kClosedBeforeHeaders,   // the connection closed before the header block ended
+  kBadContentLength,      // not a decimal number, or several differing ones
+  kBadChunk,              // a chunk-size line or chunk end that is not HTTP
+  kClosedInChunkedBody,   // the connection closed before the last chunk and trailers
+  kBodyTooLarge,          // more than the body cap
+};
+
+class HttpResponseParser {
+ public:
+  enum class State {
+    kStatusLine,  // waiting for (the rest of) a status line
+    kHeaders,     // inside a header block
+    kBody,        // the final answer's headers are read; its body is coming
+    kComplete,    // the answer is over
+    kFailed,      // Error() says why; further input is ignored
+  };
+
+  explicit HttpResponseParser(std::size_t maxBodyBytes = kDefaultFetchLimits.maxBodyBytes);
+
+  // Bytes as they came from the connection. Bytes after the end of the
+  // answer are not part of it; ExtraBytesAfterEnd() tells they came.
+  State Feed(std::string_view bytes);
+  // The server closed the connection: ends a close-delimited body, shortens
+  // a Content-Length body, fails everything else that is not complete.
+  State FeedEndOfStream();
+
+  State state() const { return state_; }
+  HttpParseError Error() const { return error_; }
+  // The final answer's header block has been read (state kBody or kComplete,
+  // or a body failure after it).
+  bool HeadersComplete() const { return headersComplete_; }
+
+  // The second blank-separated word of the final status line as a decimal
+  // number, or -1 when it is none (or no status line was read yet).
+  int StatusCode() const { return statusCode_; }
+  // The final answer's header lines, in order.
+  const std::vector<HttpHeader>& Headers() const { return headers_; }
+  // The first header of that name (case-insensitive), if any.
+  std::optional<std::string_view> FindHeader(std::string_view name) const;
+  // The decoded body so far (the whole body once kComplete).
+  const std::string& Body() const { return body_; }
+  // A Content-Length body ended early by the server's close.
+  bool BodyCutShort() const { return bodyCutShort_; }
+  bool ExtraBytesAfterEnd() const { return extraBytes_; }
+
+  // The connection may carry the next request: the answer is complete, its
+  // end was known without a close, it did not ask for a close, gave not both
+  // Content-Length and chunked, and nothing followed it.
+  bool ConnectionReusable() const;
+
+ private:
+  enum class Framing { kNone, kLength, kChunked, kUntilClose };
+  enum class ChunkPart { kSizeLine, kData, kDataEnd, kTrailers };
+
+  std::size_t ParseLines(std::string_view bytes);
+  std::size_t ParseBody(std::string_view bytes);
+  bool TakeLine(std::string_view bytes, std::size_t& used, std::string& line);
+  void OnStatusLine(std::string_view line);
+  void OnHeaderLine(std::string_view line);
+  void OnHeaderBlockEnd();
+  void OnChunkSizeLine(std::string_view line);
+  bool AppendBody(std::string_view bytes);
+  void Fail(HttpParseError error);
+  void Complete();
+
+  std::size_t maxBodyBytes_;
+  State state_ = State::kStatusLine;
+  HttpParseError error_ = HttpParseError::kNone;
+  bool headersComplete_ = false;
+  int statusCode_ = -1;
+  bool http10_ = false;
+  std::vector<HttpHeader> headers_;
+  std::string line_;  // the line being gathered across Feed calls
+  Framing framing_ = Framing::kNone;
+  ChunkPart chunkPart_ = ChunkPart::kSizeLine;
+  std::uint64_t remaining_ = 0;  // of the Content-Length body or the current chunk
+  bool lengthAndChunked_ = false;
+  bool bodyCutShort_ = false;
+  bool extraBytes_ = false;
+  bool closed_ = false;
+  std::string body_;
+};
