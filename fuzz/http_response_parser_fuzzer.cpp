@@ -1,0 +1,126 @@
+// The HTTP response parser on any bytes, with the property the client relies
+// on: the outcome does not depend on how the connection sliced the answer.
+// The same bytes go to one parser in one piece, to a second one in slices of
+// data-derived lengths, and (when short) to a third one byte by byte; all
+// three must end alike. A few invariants of the parser's own interface are
+// checked on the way.
+//
+// Input: the answer's bytes first; the last bytes of the input (taken by
+// FuzzedDataProvider from the end) choose the slicing, whether the server
+// closes the connection at the end, and the body cap.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "http_response_parser.h"
+
+namespace {
+
+void Expect(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "http response parser: %s\n", what);
+    std::abort();
+  }
+}
+
+struct Setup {
+  bool closeAtEnd;
+  std::size_t maxBodyBytes;
+  std::uint32_t sliceSeed;
+};
+
+// Slice lengths from 1 up to about 1.5 KiB, from a small generator so that a
+// few input bytes describe any number of cuts.
+std::vector<std::string_view> Slices(std::string_view answer, std::uint32_t seed) {
+  std::vector<std::string_view> slices;
+  std::uint32_t state = seed | 1u;
+  for (std::size_t at = 0; at < answer.size();) {
+    state = state * 1664525u + 1013904223u;
+    const std::size_t limit = (state >> 28) < 8 ? 8 : 1500;  // mostly short slices
+    const std::size_t length = 1 + (state >> 8) % limit;
+    slices.push_back(answer.substr(at, length));
+    at += slices.back().size();
+  }
+  return slices;
+}
+
+void CheckInterface(const HttpResponseParser& parser, const Setup& setup) {
+  using State = HttpResponseParser::State;
+  const State state = parser.state();
+  Expect((state == State::kFailed) == (parser.Error() != HttpParseError::kNone),
+         "failed state and error disagree");
+  if (state == State::kBody || state == State::kComplete) {
+    Expect(parser.HeadersComplete(), "a body without complete headers");
+  }
+  if (state != State::kFailed) {
+    Expect(parser.Body().size() <= setup.maxBodyBytes, "body beyond its cap");
+  }
+  if (parser.ConnectionReusable()) {
+    Expect(state == State::kComplete && !parser.ExtraBytesAfterEnd(),
+           "reusable without a clean end");
+  }
+}
+
+void ExpectSameOutcome(const HttpResponseParser& a, const HttpResponseParser& b) {
+  Expect(a.state() == b.state(), "state depends on slicing");
+  Expect(a.Error() == b.Error(), "error depends on slicing");
+  if (a.state() == HttpResponseParser::State::kFailed) return;  // nothing else is used
+  Expect(a.HeadersComplete() == b.HeadersComplete(), "header end depends on slicing");
+  Expect(a.StatusCode() == b.StatusCode(), "status depends on slicing");
+  Expect(a.Headers().size() == b.Headers().size(), "header count depends on slicing");
+  for (std::size_t i = 0; i < a.Headers().size(); ++i) {
+    Expect(a.Headers()[i].name == b.Headers()[i].name, "header name depends on slicing");
+    Expect(a.Headers()[i].value == b.Headers()[i].value, "header value depends on slicing");
+  }
+  Expect(a.Body() == b.Body(), "body depends on slicing");
+  Expect(a.BodyCutShort() == b.BodyCutShort(), "cut-short depends on slicing");
+  Expect(a.ExtraBytesAfterEnd() == b.ExtraBytesAfterEnd(), "extra bytes depend on slicing");
+  Expect(a.ConnectionReusable() == b.ConnectionReusable(), "reuse depends on slicing");
+}
+
+void Finish(HttpResponseParser& parser, const Setup& setup) {
+  if (setup.closeAtEnd) parser.FeedEndOfStream();
+  CheckInterface(parser, setup);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  Setup setup{};
+  setup.sliceSeed = provider.ConsumeIntegral<std::uint32_t>();
+  const std::uint8_t flags = provider.ConsumeIntegral<std::uint8_t>();
+  setup.closeAtEnd = (flags & 1) != 0;
+  setup.maxBodyBytes = (flags & 2) != 0 ? provider.ConsumeIntegralInRange<std::size_t>(0, 2048)
+                                        : kDefaultFetchLimits.maxBodyBytes;
+  const std::string answer = provider.ConsumeRemainingBytesAsString();
+
+  HttpResponseParser whole(setup.maxBodyBytes);
+  if (!answer.empty()) whole.Feed(answer);
+  Finish(whole, setup);
+
+  HttpResponseParser sliced(setup.maxBodyBytes);
+  for (std::string_view slice : Slices(answer, setup.sliceSeed)) {
+    sliced.Feed(slice);
+    CheckInterface(sliced, setup);
+  }
+  Finish(sliced, setup);
+  ExpectSameOutcome(whole, sliced);
+
+  if (answer.size() <= 4096) {
+    HttpResponseParser byteByByte(setup.maxBodyBytes);
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      byteByByte.Feed(std::string_view(answer).substr(i, 1));
+    }
+    Finish(byteByByte, setup);
+    ExpectSameOutcome(whole, byteByByte);
+  }
+  return 0;
+}
