@@ -1,0 +1,21 @@
+#pragma once
+// The fonts of the window's items, described as the layout gives them:
+// face, character height in pixels, weight, underline and character set.
+
+#include <windows.h>
+
+#include "gdi_object.h"
+
+struct FontSpec {
+  const wchar_t* Face;
+  int CharHeight;  // pixels, without the internal leading
+  bool Bold = false;
+  bool Underline = false;
+  BYTE Charset = DEFAULT_CHARSET;
+};
+
+// The window's default font: "MS Sans Serif", 8 points at 96 dpi.
+inline constexpr FontSpec kDefaultFont{L"MS Sans Serif", 11};
+
+// A negative height asks GDI for that character height, as the layout means it.
+GdiObject<HFONT> CreateFontFrom(const FontSpec& spec);

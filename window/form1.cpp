@@ -1,0 +1,353 @@
+#include "form1.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "build_settings.h"
+#include "error_guard.h"
+#include "message_loop.h"
+#include "text_1251.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+// A fixed dialog frame: caption bar with the system menu and the close box,
+// no minimise or maximise box, no sizing border.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
+  WNDCLASSEXW windowClass{};
+  if (GetClassInfoExW(instance, kWindowClass, &windowClass)) return;
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kWindowClass;
+  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  RegisterClassExW(&windowClass);
+}
+
+// The system menu of a fixed dialog: Move and Close only.
+void TrimSystemMenu(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+    DeleteMenu(menu, command, MF_BYCOMMAND);
+  }
+}
+
+POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+}  // namespace
+
+void TForm1::CreateFormWindow(HINSTANCE instance) {
+  // Date pickers and the hints' tooltip come from the common controls.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_DATE_CLASSES | ICC_BAR_CLASSES |
+                                                     ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  RegisterWindowClass(instance, &TForm1::WindowProc);
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  // Centred on the screen, as it is first shown.
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  handle_ = CreateWindowExW(kExStyle, kWindowClass, L"Zelvina", kStyle, left, top, width, height,
+                            owner_, nullptr, instance, this);
+  if (!handle_) throw std::runtime_error("The window could not be created");
+  TrimSystemMenu(handle_);
+  if (HICON icon = LoadIconW(instance, L"MAINICON")) {
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+TForm1::~TForm1() {
+  if (handle_) {
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    DestroyWindow(handle_);
+  }
+}
+
+void TForm1::Show() {
+  ShowWindow(handle_, SW_SHOWNORMAL);
+  UpdateWindow(handle_);
+  SetForegroundWindow(handle_);
+  SetFocus(Edit1.Handle());
+}
+
+void TForm1::RunHandler(const std::function<void()>& handler) noexcept {
+  Guarded(owner_, handler);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    auto* form = static_cast<TForm1*>(created->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(window, message, wParam, lParam);
+  return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers everything itself
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_PRINTCLIENT: {
+      RECT all{0, 0, kClientWidth, kClientHeight};
+      PaintItems(reinterpret_cast<HDC>(wParam), all);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      OnMouseMove(PointOf(lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      // Only wakes the loop: the leave itself is found when it falls idle.
+      trackingLeave_ = false;
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnLeftButtonDown(PointOf(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLeftButtonUp(PointOf(lParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: the press can no longer become a click.
+      if (reinterpret_cast<HWND>(lParam) != handle_) pressedItem_ = nullptr;
+      return 0;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == handle_ && LOWORD(lParam) == HTCLIENT &&
+          OnSetCursor()) {
+        return TRUE;
+      }
+      break;
+    case WM_COMMAND:
+      // IDOK and IDCANCEL from Enter and Escape do nothing.
+      if (lParam == 0 && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return 0;
+      break;
+    case WM_SYSCOMMAND:
+      // The frame is fixed: no maximising or sizing, whatever asks for it.
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_SIZE) return 0;
+      break;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : Edit1.Handle());
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_ENDSESSION:
+      if (wParam) {
+        // Logging off: no box may stop Windows here, so nothing is shown.
+        try {
+          FormEndSession();
+        } catch (...) {
+        }
+      }
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = handle_;
+      handle_ = nullptr;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TForm1::OnActivate(bool active) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(handle_, focus)) lastFocus_ = focus;
+    return;
+  }
+  if (!IsIconic(handle_)) {
+    SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : Edit1.Handle());
+  }
+}
+
+void TForm1::OnClose() {
+  // The window closes after FormClose, even when it raised an error: the
+  // error box is shown first, then the program ends as the user asked.
+  RunHandler([this] { FormClose(); });
+  if (handle_) DestroyWindow(handle_);
+}
+
+// Painting.
+
+void TForm1::PaintItems(HDC dc, const RECT& area) const {
+  // The button-face colour shows only where no picture covers the client.
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  for (const TGraphicItem* item : paintOrder_) {
+    RECT bounds = item->BoundsRect();
+    RECT overlap;
+    if (IntersectRect(&overlap, &bounds, &area)) item->Paint(dc);
+  }
+}
+
+void TForm1::Paint() {
+  PAINTSTRUCT paint;
+  HDC screen = BeginPaint(handle_, &paint);
+  // Everything goes into an off-screen bitmap first and reaches the screen
+  // in one copy, so nothing flickers under a hover effect or a new text.
+  HDC buffer = CreateCompatibleDC(screen);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, kClientWidth, kClientHeight));
+  {
+    SelectedObject useBitmap(buffer, bitmap.Get());
+    const RECT& area = paint.rcPaint;
+    IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
+    PaintItems(buffer, area);
+    BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer,
+           area.left, area.top, SRCCOPY);
+  }
+  DeleteDC(buffer);
+  EndPaint(handle_, &paint);
+}
+
+void TForm1::Invalidate(const RECT& area) {
+  // No window, no painting: never InvalidateRect(nullptr, ...), which would
+  // repaint the whole desktop.
+  if (handle_) InvalidateRect(handle_, &area, FALSE);
+}
+
+// The pointer.
+
+const TGraphicItem* TForm1::ItemAt(POINT clientPoint) const {
+  for (auto item = paintOrder_.rbegin(); item != paintOrder_.rend(); ++item) {
+    if ((*item)->Contains(clientPoint)) return *item;
+  }
+  return nullptr;
+}
+
+void TForm1::OnMouseMove(POINT clientPoint) {
+  if (!trackingLeave_) {
+    // Leaving straight out of the window sends WM_MOUSELEAVE, which wakes
+    // the event loop so that its idle work notices the leave.
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
+    trackingLeave_ = TrackMouseEvent(&track) != FALSE;
+  }
+  const TGraphicItem* item = ItemAt(clientPoint);
+  if (item == &Label7) RunHandler([this] { Label7MouseMove(); });
+  if (item == &Label1) RunHandler([this] { Label1MouseMove(); });
+}
+
+void TForm1::MouseIdle() {
+  if (!handle_) return;
+  const TGraphicItem* now = nullptr;
+  POINT point;
+  if (GetCursorPos(&point) && WindowFromPoint(point) == handle_) {
+    ScreenToClient(handle_, &point);
+    RECT client{0, 0, kClientWidth, kClientHeight};
+    if (PtInRect(&client, point)) now = ItemAt(point);
+  }
+  if (now == mouseItem_) return;
+  const TGraphicItem* left = mouseItem_;
+  mouseItem_ = now;
+  if (left == &Label7) RunHandler([this] { Label7MouseLeave(); });
+  if (left == &Label1) RunHandler([this] { Label1MouseLeave(); });
+}
+
+bool TForm1::OnSetCursor() {
+  POINT point;
+  if (!GetCursorPos(&point)) return false;
+  ScreenToClient(handle_, &point);
+  const TGraphicItem* item = ItemAt(point);
+  SetCursor(LoadCursorW(nullptr, item ? item->Cursor : IDC_ARROW));
+  return true;
+}
+
+void TForm1::OnLeftButtonDown(POINT clientPoint) {
+  SetCapture(handle_);
+  pressedItem_ = ItemAt(clientPoint);
+}
+
+void TForm1::OnLeftButtonUp(POINT clientPoint) {
+  // A click is a press and a release on the same item.
+  const TGraphicItem* pressed = pressedItem_;
+  const TGraphicItem* released = ItemAt(clientPoint);
+  if (GetCapture() == handle_) ReleaseCapture();
+  pressedItem_ = nullptr;
+  if (!pressed || pressed != released) return;
+  if (released == &Label7) RunHandler([this] { Label7Click(); });
+  if (released == &Label1) RunHandler([this] { Label1Click(); });
+}
+
+// Event handlers.
+
+void TForm1::Label7Click() {
+  // The texts as they stand: untrimmed, perhaps empty.
+  const ForecastInput input{Edit1.Text(), DateTimePicker1.Date(), Edit2.Text(),
+                            DateTimePicker2.Date()};
+  RunForecast(input, *this, HTTP);
+}
+
+void TForm1::Label7MouseMove() {
+  if (Shape3.SetPenColor(kRingHoverColour)) Invalidate(Shape3.BoundsRect());
+}
+
+void TForm1::Label7MouseLeave() {
+  if (Shape3.SetPenColor(kRingColour)) Invalidate(Shape3.BoundsRect());
+}
+
+void TForm1::Label1Click() {
+  // What the shell makes of it is not looked at: the link has no failure path.
+  if (OpenAddress) OpenAddress(owner_, WideFrom1251(HomePageAddress));
+}
+
+void TForm1::Label1MouseMove() {
+  if (Label1.SetFontColor(kLinkHoverColour)) Invalidate(Label1.BoundsRect());
+}
+
+void TForm1::Label1MouseLeave() {
+  if (Label1.SetFontColor(kLinkColour)) Invalidate(Label1.BoundsRect());
+}
+
+// The window as ForecastView.
+
+void TForm1::SetLabelCaption(TLabel& label, const std::string& text) {
+  const RECT before = label.BoundsRect();
+  if (!label.SetCaption(text)) return;
+  Invalidate(before);
+  Invalidate(label.BoundsRect());
+}
+
+void TForm1::SetLabelVisible(TLabel& label, bool visible) {
+  if (label.SetVisible(visible)) Invalidate(label.BoundsRect());
+}
+
+std::string TForm1::InfoText() { return L1.Caption(); }
+
+void TForm1::SetInfoText(const std::string& text) { SetLabelCaption(L1, text); }
+
+void TForm1::SetPairText(const std::string& text) { SetLabelCaption(L2, text); }
+
+void TForm1::SetVerdictText(const std::string& text) { SetLabelCaption(L3, text); }
+
+void TForm1::SetResultsVisible(bool visible) {
+  SetLabelVisible(L2, visible);
+  SetLabelVisible(L3, visible);
+}
+
+void TForm1::ProcessPendingEvents() { DispatchWaitingMessages(handle_); }
+
+void TForm1::ShowInformation(const std::string& text, const std::string& caption) {
+  // A window closed during the run (its close waited in the queue) shows
+  // no more messages.
+  if (!handle_) return;
+  // MessageBoxW disables its owner, the window, until the box is closed.
+  MessageBoxW(handle_, WideFrom1251(text).c_str(), WideFrom1251(caption).c_str(),
+              MB_OK | MB_ICONINFORMATION);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The program's one window, Form1 of class TForm1: the inputs of a forecast,
+// the round forecast button with its ring, the three labels that show a
+// forecast, the title block and the home page link. The pictures, labels and
+// shapes are painted by the window itself, in their painting order, into an
+// off-screen bitmap first; the name fields and date pickers are child windows.
+// The window is the ForecastView that a forecast run drives.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "font_spec.h"
+#include "forecast_run.h"
+#include "gdi_object.h"
+#include "hints.h"
+#include "horoscope_fetch.h"
+#include "input_controls.h"
+#include "label.h"
+#include "picture.h"
+#include "shape.h"
+
+class TForm1 final : public ForecastView {
+ public:
+  static constexpr int kClientWidth = 590;
+  static constexpr int kClientHeight = 584;
+  static constexpr COLORREF kRingColour = RGB(171, 47, 20);
+  static constexpr COLORREF kRingHoverColour = RGB(255, 0, 0);
+  static constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+  static constexpr COLORREF kLinkHoverColour = RGB(255, 0, 0);
+
+  // Builds the window, hidden, with all its items and controls, then runs
+  // FormCreate. `owner` is the application's window (it carries the
+  // taskbar entry and owns the error box); the pages of a forecast come
+  // from `horoscopeBaseAddress`.
+  TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  HWND Handle() const { return handle_; }
+  HWND Owner() const { return owner_; }
+  // The window is shown for the first time, centred, with Edit1 focused.
+  void Show();
+
+  // The work the event loop does when it falls idle: finds which item is
+  // under the pointer now and runs the leave handler of the one it left.
+  void MouseIdle();
+
+  // Runs one event handler the way the window runs each of its own: an
+  // exception that escapes it is shown in the application's error box.
+  void RunHandler(const std::function<void()>& handler) noexcept;
+
+  // Event handlers.
+  void FormCreate();
+  void FormClose();
+  void FormEndSession();
+  void Label7Click();
+  void Label7MouseMove();
+  void Label7MouseLeave();
+  void Label1Click();
+  void Label1MouseMove();
+  void Label1MouseLeave();
+
+  // ForecastView.
+  std::string InfoText() override;
+  void SetInfoText(const std::string& text) override;
+  void SetPairText(const std::string& text) override;
+  void SetVerdictText(const std::string& text) override;
+  void SetResultsVisible(bool visible) override;
+  void ProcessPendingEvents() override;
+  void ShowInformation(const std::string& text, const std::string& caption) override;
+
+  // Paints every item, in painting order, in client coordinates of `dc`.
+  void PaintItems(HDC dc, const RECT& area) const;
+  // The topmost visible painted item at a client point, or nullptr.
+  const TGraphicItem* ItemAt(POINT clientPoint) const;
+  std::string HintAt(POINT clientPoint) const { return hints_.HintAt(clientPoint); }
+
+  // How the link opens an address; the shell's "open" verb unless replaced.
+  std::function<void(HWND owner, const std::wstring& address)> OpenAddress;
+
+ private:
+  GdiObject<HFONT> defaultFont_;
+
+ public:
+  // The painted items, declared in painting order.
+  TImage Image1;
+  TLabel Label1;
+  TLabel Label2;
+  TShape Shape1;
+  TLabel Label3;
+  TShape Shape2;
+  TImage Image2;
+  TLabel Label4;
+  TLabel Label5;
+  TLabel L1;
+  TLabel L2;
+  TLabel L3;
+  TShape Shape3;
+  TImage Image3;
+  TLabel Label6;
+  TLabel Label7;
+
+  // The input controls, in tab order.
+  TEdit Edit1;
+  TDateTimePicker DateTimePicker1;
+  TEdit Edit2;
+  TDateTimePicker DateTimePicker2;
+
+  // The horoscope pages of the forecasts.
+  HoroscopeFetch HTTP;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void CreateFormWindow(HINSTANCE instance);
+  void CreateWindowAndControls(HINSTANCE instance);
+  void AddHints(HINSTANCE instance);
+  void Paint();
+  void OnMouseMove(POINT clientPoint);
+  void OnLeftButtonDown(POINT clientPoint);
+  void OnLeftButtonUp(POINT clientPoint);
+  bool OnSetCursor();
+  void OnClose();
+  void OnActivate(bool active);
+
+  void Invalidate(const RECT& area);
+  void SetLabelCaption(TLabel& label, const std::string& text);
+  void SetLabelVisible(TLabel& label, bool visible);
+
+  HWND owner_;
+  HWND handle_ = nullptr;
+  std::vector<const TGraphicItem*> paintOrder_;
+  THints hints_;
+  const TGraphicItem* mouseItem_ = nullptr;    // under the pointer when last looked
+  const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
+  bool trackingLeave_ = false;
+  HWND lastFocus_ = nullptr;
+};

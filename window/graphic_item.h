@@ -1,0 +1,39 @@
+#pragma once
+// An item that the window paints itself (picture, label, shape): it has no
+// window of its own, only a rectangle in the window's client area, a place
+// in the painting order, a pointer shape and perhaps a hint.
+
+#include <windows.h>
+
+#include <string>
+
+class TGraphicItem {
+ public:
+  explicit TGraphicItem(RECT bounds) : bounds_(bounds) {}
+  virtual ~TGraphicItem() = default;
+  TGraphicItem(const TGraphicItem&) = delete;
+  TGraphicItem& operator=(const TGraphicItem&) = delete;
+
+  // Draws the item in client coordinates of `dc`.
+  virtual void Paint(HDC dc) const = 0;
+
+  RECT BoundsRect() const { return bounds_; }
+  bool Visible() const { return visible_; }
+  // True when the visibility changed.
+  bool SetVisible(bool visible) {
+    if (visible_ == visible) return false;
+    visible_ = visible;
+    return true;
+  }
+  bool Contains(POINT clientPoint) const {
+    return visible_ && PtInRect(&bounds_, clientPoint) != FALSE;
+  }
+
+  // Pointer shape over the item: IDC_ARROW unless the layout says otherwise.
+  LPCWSTR Cursor = IDC_ARROW;
+  std::string Hint;  // Windows-1251; empty for none
+
+ protected:
+  RECT bounds_;
+  bool visible_ = true;
+};

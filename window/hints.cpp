@@ -1,0 +1,61 @@
+#include "hints.h"
+
+#include <commctrl.h>
+
+#include "text_1251.h"
+
+THints::~THints() {
+  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+}
+
+void THints::Create(HINSTANCE instance, HWND window) {
+  window_ = window;
+  // TTS_NOPREFIX: a hint shows its text as it stands. TTS_ALWAYSTIP: hints
+  // show also while another program has the focus.
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                             instance, nullptr);
+}
+
+void THints::AddArea(const RECT& area, const std::string& text) {
+  std::wstring wide = WideFrom1251(text);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = nextAreaId_++;
+  tool.rect = area;
+  tool.lpszText = wide.data();
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void THints::AddControl(HWND control, const std::string& text) {
+  std::wstring wide = WideFrom1251(text);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = wide.data();
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string THints::HintAt(POINT clientPoint) const {
+  // A child window is a tool of its own; ask it in its own coordinates.
+  HWND target = window_;
+  POINT point = clientPoint;
+  if (HWND child = ChildWindowFromPointEx(window_, clientPoint, CWP_SKIPINVISIBLE);
+      child && child != window_) {
+    MapWindowPoints(window_, child, &point, 1);
+    target = child;
+  }
+  wchar_t buffer[256] = {};
+  TTHITTESTINFOW hit{};
+  hit.hwnd = target;
+  hit.pt = point;
+  hit.ti.cbSize = sizeof hit.ti;
+  hit.ti.lpszText = buffer;
+  if (!SendMessageW(tooltip_, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit))) return {};
+  return Text1251From(buffer);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The window's hints: one tooltip control with a tool for every item that
+// has a hint. Where items overlap, the tool added first wins, so add them
+// from the topmost item down.
+
+#include <windows.h>
+
+#include <string>
+
+class THints {
+ public:
+  THints() = default;
+  ~THints();
+  THints(const THints&) = delete;
+  THints& operator=(const THints&) = delete;
+
+  void Create(HINSTANCE instance, HWND window);
+  // A painted item: a rectangle of `window`'s client area.
+  void AddArea(const RECT& area, const std::string& text);
+  // A child window.
+  void AddControl(HWND control, const std::string& text);
+
+  HWND Handle() const { return tooltip_; }
+  // The hint that shows at a client point of the window ("" for none).
+  std::string HintAt(POINT clientPoint) const;
+
+ private:
+  HWND tooltip_ = nullptr;
+  HWND window_ = nullptr;
+  UINT nextAreaId_ = 1;
+};

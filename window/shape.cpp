@@ -1,0 +1,44 @@
+#include "shape.h"
+
+#include <algorithm>
+
+TShape::TShape(int left, int top, int width, int height, ShapeFigure figure, COLORREF penColor,
+               int penWidth)
+    : TGraphicItem(RECT{left, top, left + width, top + height}),
+      figure_(figure),
+      penColor_(penColor),
+      penWidth_(penWidth) {}
+
+bool TShape::SetPenColor(COLORREF color) {
+  if (color == penColor_) return false;
+  penColor_ = color;
+  return true;
+}
+
+RECT TShape::FigureRect() const {
+  const int shift = penWidth_ / 2;
+  const int width = (bounds_.right - bounds_.left) - penWidth_ + 1;
+  const int height = (bounds_.bottom - bounds_.top) - penWidth_ + 1;
+  const int left = bounds_.left + shift;
+  const int top = bounds_.top + shift;
+  return RECT{left, top, left + width, top + height};
+}
+
+int TShape::CornerSize() const {
+  const RECT figure = FigureRect();
+  return std::min(figure.right - figure.left, figure.bottom - figure.top) / 4;
+}
+
+void TShape::Paint(HDC dc) const {
+  if (!visible_) return;
+  GdiObject<HPEN> pen(CreatePen(PS_SOLID, penWidth_, penColor_));
+  SelectedObject usePen(dc, pen.Get());
+  SelectedObject useBrush(dc, GetStockObject(WHITE_BRUSH));
+  const RECT f = FigureRect();
+  if (figure_ == ShapeFigure::Ellipse) {
+    Ellipse(dc, f.left, f.top, f.right, f.bottom);
+  } else {
+    const int corner = CornerSize();
+    RoundRect(dc, f.left, f.top, f.right, f.bottom, corner, corner);
+  }
+}

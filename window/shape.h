@@ -1,0 +1,33 @@
+#pragma once
+// A white figure with an outline: the frames around the inputs and the ring
+// around the forecast button.
+
+#include "gdi_object.h"
+#include "graphic_item.h"
+
+enum class ShapeFigure { RoundedRectangle, Ellipse };
+
+class TShape final : public TGraphicItem {
+ public:
+  TShape(int left, int top, int width, int height, ShapeFigure figure, COLORREF penColor,
+         int penWidth);
+
+  void Paint(HDC dc) const override;
+
+  COLORREF PenColor() const { return penColor_; }
+  // True when the colour changed.
+  bool SetPenColor(COLORREF color);
+
+  // The figure lies inside the shape's rectangle, moved right and down by
+  // half the pen width; its size is the shape's minus the pen width plus 1,
+  // so the pen, centred on the outline, stays inside the rectangle.
+  RECT FigureRect() const;
+  // Width and height of the ellipse that rounds the corners: a quarter of
+  // the figure's shorter side.
+  int CornerSize() const;
+
+ private:
+  ShapeFigure figure_;
+  COLORREF penColor_;
+  int penWidth_;
+};
