@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (the bench preset: optimised, no sanitizers) and runs
+# them; each prints its figures as ratios of medians measured in the same
+# run, against their targets, and fails when one misses.
+#   tools/run-benchmarks.sh [extra Google Benchmark options]
+# BUILD_ROOT (default build/) holds the build tree, as for ./test.sh.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source tools/install-deps.sh
+orvessa_install_deps || exit 1
+
+build_dir=${BUILD_ROOT:-build}/bench
+cmake --preset bench -B "$build_dir" >/dev/null || exit 1
+cmake --build "$build_dir" -j "$(nproc)" --target fetch_benchmark extraction_benchmark || exit 1
+
+status=0
+for benchmark in fetch_benchmark extraction_benchmark; do
+  echo "=== $benchmark"
+  "$build_dir/bench/$benchmark" "$@" || status=1
+done
+exit $status
