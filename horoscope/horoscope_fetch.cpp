@@ -1,7 +1,33 @@
-// Placeholder until the HTTP client lands: every fetch fails.
 #include "horoscope_fetch.h"
 
-struct HoroscopeFetch::State {};
-HoroscopeFetch::HoroscopeFetch(std::string) : state_(std::make_unique<State>()) {}
+#include <optional>
+
+#include "base_address.h"
+#include "http_client.h"
+
+struct HoroscopeFetch::State {
+  std::optional<HttpClient> client;  // none when the base address is unusable
+};
+
+HoroscopeFetch::HoroscopeFetch(std::string baseAddress)
+    : HoroscopeFetch(std::move(baseAddress), kDefaultFetchLimits, ResolveWithSystem) {}
+
+HoroscopeFetch::HoroscopeFetch(std::string baseAddress, FetchLimits limits, HostResolver resolver)
+    : state_(std::make_unique<State>()) {
+  if (std::optional<ServerAddress> server = ParseBaseAddress(baseAddress)) {
+    state_->client.emplace(std::move(*server), limits, std::move(resolver));
+  }
+}
+
 HoroscopeFetch::~HoroscopeFetch() = default;
-std::string HoroscopeFetch::FetchHoroscopePage(const std::string&) { return {}; }
+
+std::string HoroscopeFetch::FetchHoroscopePage(const std::string& pageName) {
+  // The caller only learns whether a page came: every failure, an
+  // exception (out of memory, say) included, is an empty page.
+  try {
+    if (!state_->client) return {};
+    return state_->client->Get("/lov/tom/" + pageName).value_or(std::string());
+  } catch (...) {
+    return {};
+  }
+}

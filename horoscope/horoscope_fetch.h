@@ -6,12 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "fetch_limits.h"
 #include "horoscope_page_source.h"
+#include "socket.h"
 
 class HoroscopeFetch : public HoroscopePageSource {
  public:
   // baseAddress: "http://host" or "http://host:port", no path, no closing slash.
   explicit HoroscopeFetch(std::string baseAddress);
+  // With other bounds and another name resolver, for tests.
+  HoroscopeFetch(std::string baseAddress, FetchLimits limits, HostResolver resolver = ResolveWithSystem);
   ~HoroscopeFetch() override;
   HoroscopeFetch(const HoroscopeFetch&) = delete;
   HoroscopeFetch& operator=(const HoroscopeFetch&) = delete;

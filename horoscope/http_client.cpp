@@ -1,0 +1,97 @@
+#include "http_client.h"
+
+#include <algorithm>
+
+#include "http_request_writer.h"
+#include "http_response_parser.h"
+#include "http_text.h"
+
+namespace {
+
+// Only a path of visible ASCII goes out, so no page name can break the
+// request line or add a header of its own.
+bool IsSafeRequestPath(std::string_view path) {
+  return !path.empty() && path.front() == '/' &&
+         std::all_of(path.begin(), path.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+HttpClient::HttpClient(ServerAddress server, FetchLimits limits, HostResolver resolver)
+    : server_(std::move(server)), limits_(limits), resolver_(std::move(resolver)) {}
+
+std::optional<std::string> HttpClient::Get(std::string_view path) {
+  if (!IsSafeRequestPath(path)) return std::nullopt;
+  return Exchange(path);
+}
+
+bool HttpClient::Connect() {
+  SteadyTime deadline = std::chrono::steady_clock::now() + limits_.connectTimeout;
+  for (const std::string& address : resolver_(server_.host)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    connection_ = TcpSocket::Connect(address, server_.port, left);
+    if (connection_.IsOpen()) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> HttpClient::Exchange(std::string_view path) {
+  CookieJar::Clock::time_point now = CookieJar::Clock::now();
+  cookies_.DropExpired(now);
+
+  if (connection_.IsOpen() && connection_.PeerClosedOrSentUnasked()) connection_.Close();
+  if (!connection_.IsOpen() && !Connect()) return Abandon();
+
+  std::string request = WriteHoroscopeRequest(path, server_, cookies_.CookieHeaderFor(server_.host, path, now));
+  SteadyTime deadline = std::chrono::steady_clock::now() + limits_.exchangeTimeout;
+  if (!connection_.SendAll(request, deadline)) return Abandon();
+
+  HttpResponseParser parser(limits_.maxBodyBytes);
+  bool headersSeen = false;
+  bool statusFailed = false;
+  bool peerClosed = false;
+  std::string received;
+  while (true) {
+    if (parser.HeadersComplete() && !headersSeen) {
+      headersSeen = true;
+      // Cookies count whatever the status says.
+      for (const HttpHeader& header : parser.Headers()) {
+        if (EqualsIgnoringCase(header.name, "Set-Cookie") || EqualsIgnoringCase(header.name, "Set-Cookie2")) {
+          cookies_.Store(header.value, server_.host, path, now);
+        }
+      }
+      // A failing answer is still read to its end, under the same bounds,
+      // so that its connection can carry the next request.
+      int status = parser.StatusCode();
+      statusFailed = status < 200 || status > 299;
+    }
+    HttpResponseParser::State state = parser.state();
+    if (state == HttpResponseParser::State::kFailed) return Abandon();
+    if (state == HttpResponseParser::State::kComplete) break;
+
+    received.clear();
+    switch (connection_.Receive(received, 64 * 1024, deadline)) {
+      case TcpSocket::ReceiveResult::kData:
+        parser.Feed(received);
+        break;
+      case TcpSocket::ReceiveResult::kClosed:
+        peerClosed = true;
+        parser.FeedEndOfStream();
+        break;
+      case TcpSocket::ReceiveResult::kTimedOut:
+      case TcpSocket::ReceiveResult::kError:
+        return Abandon();
+    }
+  }
+
+  if (peerClosed || !parser.ConnectionReusable()) connection_.Close();
+  if (statusFailed) return std::nullopt;
+  return parser.Body();
+}
+
+// An answer broken off midway leaves the connection in an unknown place.
+std::optional<std::string> HttpClient::Abandon() {
+  connection_.Close();
+  return std::nullopt;
+}

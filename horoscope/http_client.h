@@ -1,0 +1,33 @@
+#pragma once
+// A small HTTP/1.1 client for GETs to one server: it keeps its connection
+// and its cookies between requests, sends each request once (no retries,
+// no redirects) and bounds every wait.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base_address.h"
+#include "cookie_jar.h"
+#include "fetch_limits.h"
+#include "socket.h"
+
+class HttpClient {
+ public:
+  HttpClient(ServerAddress server, FetchLimits limits, HostResolver resolver);
+
+  // The body of a 2xx answer (204: empty) to a GET of path, or nothing for
+  // any failure: no connection, a time-out, another status, a broken answer.
+  std::optional<std::string> Get(std::string_view path);
+
+ private:
+  bool Connect();
+  std::optional<std::string> Exchange(std::string_view path);
+  std::optional<std::string> Abandon();
+
+  ServerAddress server_;
+  FetchLimits limits_;
+  HostResolver resolver_;
+  TcpSocket connection_;
+  CookieJar cookies_;
+};

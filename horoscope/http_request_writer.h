@@ -1,0 +1,13 @@
+#pragma once
+// The one request the program sends: a GET of a horoscope page with
+// exactly the header lines the horoscope server has always seen from us
+// (those of the old Indy-based client), in this order, and no others.
+
+#include <string>
+#include <string_view>
+
+#include "base_address.h"
+
+// cookieHeaderValue empty: no Cookie line.
+std::string WriteHoroscopeRequest(std::string_view path, const ServerAddress& server,
+                                  std::string_view cookieHeaderValue);

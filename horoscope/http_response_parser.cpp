@@ -1,0 +1,337 @@
+// The answer is read as a small state machine over the input, the way the
+// well-known push parsers (llhttp, picohttpparser) do it, but only with what
+// a GET of a page needs: no request side, no upgrades, no pipelining.
+// Only one line is ever buffered (a partial status, header or chunk-size
+// line between Feed calls), so memory is bounded by the line limit and the
+// body cap.
+#include "http_response_parser.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "http_text.h"
+
+namespace {
+
+// A decimal number of digits only, or nothing (also on overflow).
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> ParseHex(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return std::nullopt;
+    value = value * 16 + static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+// The n-th (from 0) word of a line whose words are separated by blanks.
+std::string_view Word(std::string_view line, int n) {
+  for (int i = 0;; ++i) {
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    std::size_t end = std::min(line.find(' '), line.size());
+    if (i == n) return line.substr(0, end);
+    if (end == line.size()) return {};
+    line.remove_prefix(end);
+  }
+}
+
+}  // namespace
+
+HttpResponseParser::HttpResponseParser(std::size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
+
+HttpResponseParser::State HttpResponseParser::Feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (closed_ || state_ == State::kFailed) break;
+    if (state_ == State::kComplete) {
+      extraBytes_ = true;
+      break;
+    }
+    std::size_t used = state_ == State::kBody ? ParseBody(bytes) : ParseLines(bytes);
+    bytes.remove_prefix(used);
+  }
+  return state_;
+}
+
+HttpResponseParser::State HttpResponseParser::FeedEndOfStream() {
+  if (closed_) return state_;
+  closed_ = true;
+  switch (state_) {
+    case State::kStatusLine:
+    case State::kHeaders:
+      Fail(HttpParseError::kClosedBeforeHeaders);
+      break;
+    case State::kBody:
+      if (framing_ == Framing::kChunked) {
+        Fail(HttpParseError::kClosedInChunkedBody);
+      } else {
+        bodyCutShort_ = framing_ == Framing::kLength;
+        Complete();
+      }
+      break;
+    case State::kComplete:
+    case State::kFailed:
+      break;
+  }
+  return state_;
+}
+
+std::optional<std::string_view> HttpResponseParser::FindHeader(std::string_view name) const {
+  for (const HttpHeader& header : headers_) {
+    if (EqualsIgnoringCase(header.name, name)) return std::string_view(header.value);
+  }
+  return std::nullopt;
+}
+
+bool HttpResponseParser::ConnectionReusable() const {
+  if (state_ != State::kComplete || closed_ || extraBytes_ || lengthAndChunked_ ||
+      framing_ == Framing::kUntilClose) {
+    return false;
+  }
+  bool keepAliveAsked = false;
+  for (const HttpHeader& header : headers_) {
+    if (EqualsIgnoringCase(header.name, "Connection") ||
+        EqualsIgnoringCase(header.name, "Proxy-Connection")) {
+      if (ListHasToken(header.value, "close")) return false;
+      keepAliveAsked = keepAliveAsked || ListHasToken(header.value, "keep-alive");
+    }
+  }
+  // An HTTP/1.0 server closes after each answer unless it said otherwise.
+  return !http10_ || keepAliveAsked;
+}
+
+// Gathers one line across Feed calls; true when its LF arrived. The line is
+// handed back without its LF and without one CR before it.
+bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std::string& line) {
+  std::size_t lf = bytes.find('\n');
+  std::size_t take = lf == std::string_view::npos ? bytes.size() : lf;
+  if (line_.size() + take > kMaxHttpLineLength) {
+    Fail(HttpParseError::kLineTooLong);
+    used = bytes.size();
+    return false;
+  }
+  line_.append(bytes.substr(0, take));
+  if (lf == std::string_view::npos) {
+    used = bytes.size();
+    return false;
+  }
+  used = lf + 1;
+  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  line.swap(line_);
+  line_.clear();
+  return true;
+}
+
+std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
+  std::size_t used = 0;
+  std::string line;
+  if (!TakeLine(bytes, used, line)) return used;
+  if (state_ == State::kStatusLine) {
+    // A stray empty line before the status line (say, after the previous
+    // answer's body) is no status line.
+    if (!line.empty()) OnStatusLine(line);
+  } else {
+    OnHeaderLine(line);
+  }
+  return used;
+}
+
+void HttpResponseParser::OnStatusLine(std::string_view line) {
+  http10_ = Word(line, 0) == "HTTP/1.0";
+  std::optional<std::uint64_t> code = ParseDecimal(Word(line, 1));
+  statusCode_ = code && *code <= 999'999'999 ? static_cast<int>(*code) : -1;
+  headers_.clear();
+  state_ = State::kHeaders;
+}
+
+void HttpResponseParser::OnHeaderLine(std::string_view line) {
+  if (line.empty()) {
+    OnHeaderBlockEnd();
+    return;
+  }
+  if (IsHttpBlank(line.front())) {
+    // An obsolete folded continuation: one blank in place of the fold (RFC 9112 5.2).
+    if (!headers_.empty()) {
+      std::string_view more = TrimBlanks(line);
+      if (!more.empty()) {
+        if (!headers_.back().value.empty()) headers_.back().value += ' ';
+        headers_.back().value.append(more);
+      }
+    }
+    return;
+  }
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;  // not a header; nothing to learn from it
+  headers_.push_back({std::string(TrimBlanks(line.substr(0, colon))),
+                      std::string(TrimBlanks(line.substr(colon + 1)))});
+}
+
+void HttpResponseParser::OnHeaderBlockEnd() {
+  if (statusCode_ == 100) {
+    // "100 Continue" is followed by the real answer.
+    headers_.clear();
+    statusCode_ = -1;
+    state_ = State::kStatusLine;
+    return;
+  }
+  headersComplete_ = true;
+  state_ = State::kBody;
+  if ((statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304) {
+    framing_ = Framing::kNone;
+    Complete();
+    return;
+  }
+
+  std::string transferCodings;
+  std::optional<std::uint64_t> contentLength;
+  bool lengthGiven = false;
+  for (const HttpHeader& header : headers_) {
+    if (EqualsIgnoringCase(header.name, "Transfer-Encoding")) {
+      if (!transferCodings.empty()) transferCodings += ',';
+      transferCodings += header.value;
+    } else if (EqualsIgnoringCase(header.name, "Content-Length")) {
+      // "5, 5" or two equal headers are one length; anything else is no length.
+      std::string_view list = header.value;
+      while (true) {
+        std::size_t comma = list.find(',');
+        std::optional<std::uint64_t> value = ParseDecimal(TrimBlanks(list.substr(0, comma)));
+        if (!value || (lengthGiven && *value != *contentLength)) {
+          Fail(HttpParseError::kBadContentLength);
+          return;
+        }
+        contentLength = value;
+        lengthGiven = true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+    }
+  }
+
+  if (!transferCodings.empty()) {
+    // Transfer-Encoding overrides Content-Length; a message with both may be
+    // an attempt at smuggling, so its connection is not reused (RFC 9112 6.3).
+    lengthAndChunked_ = lengthGiven;
+    std::string_view last = transferCodings;
+    std::size_t comma = last.rfind(',');
+    if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    if (EqualsIgnoringCase(TrimBlanks(last), "chunked")) {
+      framing_ = Framing::kChunked;
+      chunkPart_ = ChunkPart::kSizeLine;
+    } else {
+      framing_ = Framing::kUntilClose;
+    }
+    return;
+  }
+  if (lengthGiven) {
+    if (*contentLength > maxBodyBytes_) {
+      Fail(HttpParseError::kBodyTooLarge);
+      return;
+    }
+    framing_ = Framing::kLength;
+    remaining_ = *contentLength;
+    if (remaining_ == 0) Complete();
+    return;
+  }
+  framing_ = Framing::kUntilClose;
+}
+
+std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
+  switch (framing_) {
+    case Framing::kLength: {
+      std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+      if (!AppendBody(bytes.substr(0, take))) return bytes.size();
+      remaining_ -= take;
+      if (remaining_ == 0) Complete();
+      return take;
+    }
+    case Framing::kUntilClose:
+      AppendBody(bytes);
+      return bytes.size();
+    case Framing::kNone:
+      Complete();
+      return 0;
+    case Framing::kChunked:
+      break;
+  }
+
+  std::size_t used = 0;
+  std::string line;
+  switch (chunkPart_) {
+    case ChunkPart::kSizeLine:
+      if (TakeLine(bytes, used, line)) OnChunkSizeLine(line);
+      return used;
+    case ChunkPart::kData: {
+      std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+      if (!AppendBody(bytes.substr(0, take))) return bytes.size();
+      remaining_ -= take;
+      if (remaining_ == 0) chunkPart_ = ChunkPart::kDataEnd;
+      return take;
+    }
+    case ChunkPart::kDataEnd:
+      if (TakeLine(bytes, used, line)) {
+        if (line.empty()) chunkPart_ = ChunkPart::kSizeLine;
+        else Fail(HttpParseError::kBadChunk);
+      }
+      return used;
+    case ChunkPart::kTrailers:
+      // Trailer fields are read and dropped: nothing in them matters to a page.
+      if (TakeLine(bytes, used, line) && line.empty()) Complete();
+      return used;
+  }
+  return bytes.size();
+}
+
+void HttpResponseParser::OnChunkSizeLine(std::string_view line) {
+  std::string_view size = line.substr(0, line.find(';'));  // extensions are ignored
+  std::optional<std::uint64_t> value = ParseHex(TrimBlanks(size));
+  if (!value) {
+    Fail(HttpParseError::kBadChunk);
+    return;
+  }
+  if (*value == 0) {
+    chunkPart_ = ChunkPart::kTrailers;
+    return;
+  }
+  if (*value > maxBodyBytes_ - body_.size()) {
+    Fail(HttpParseError::kBodyTooLarge);
+    return;
+  }
+  remaining_ = *value;
+  chunkPart_ = ChunkPart::kData;
+}
+
+// What fits under the cap is kept even when more came, so that the body
+// after a failure does not depend on how the bytes were sliced either.
+bool HttpResponseParser::AppendBody(std::string_view bytes) {
+  std::size_t room = maxBodyBytes_ - body_.size();
+  body_.append(bytes.substr(0, room));
+  if (bytes.size() > room) {
+    Fail(HttpParseError::kBodyTooLarge);
+    return false;
+  }
+  return true;
+}
+
+void HttpResponseParser::Fail(HttpParseError error) {
+  state_ = State::kFailed;
+  error_ = error;
+  line_.clear();
+}
+
+void HttpResponseParser::Complete() {
+  state_ = State::kComplete;
+  line_.clear();
+}

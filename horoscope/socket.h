@@ -1,0 +1,80 @@
+#pragma once
+// The little of TCP that the fetch (and the tests' loopback server) needs,
+// with every wait bounded. One implementation per platform: posix_socket.cpp
+// and winsock_socket.cpp; the build picks the file.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Turns a host name into numeric addresses ("127.0.0.1", "::1"); empty when
+// it does not resolve. The fetch takes one, so tests never ask a DNS server.
+using HostResolver = std::function<std::vector<std::string>(const std::string& host)>;
+
+// The system's resolver (getaddrinfo), TCP addresses of any family.
+std::vector<std::string> ResolveWithSystem(const std::string& host);
+
+class TcpSocket {
+ public:
+  enum class ReceiveResult { kData, kClosed, kTimedOut, kError };
+
+  TcpSocket() = default;
+  ~TcpSocket();
+  TcpSocket(TcpSocket&& other) noexcept;
+  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // A connection to a numeric address, or a closed socket when it was
+  // refused, failed or took longer than timeout.
+  static TcpSocket Connect(const std::string& numericAddress, std::uint16_t port,
+                           std::chrono::milliseconds timeout);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  void Close();
+
+  // Hands the whole buffer to one send call, and more calls only for what
+  // a partial send left. False on error or when deadline passes.
+  bool SendAll(std::string_view bytes, SteadyTime deadline);
+
+  // Appends what arrived (at most maxBytes) to out, waiting until deadline.
+  ReceiveResult Receive(std::string& out, std::size_t maxBytes, SteadyTime deadline);
+
+  // Looks, waiting one millisecond, whether the peer has closed (or reset)
+  // the connection, or sent bytes nobody asked for; either way the
+  // connection is unfit for another request.
+  bool PeerClosedOrSentUnasked();
+
+ private:
+  friend class TcpListener;
+  static constexpr std::intptr_t kNoHandle = -1;
+  explicit TcpSocket(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = kNoHandle;
+};
+
+// A listening socket on a loopback port, for the tests' scripted server.
+class TcpListener {
+ public:
+  TcpListener() = default;
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Listens on 127.0.0.1, port 0 picks a free one. False on failure.
+  bool Listen(std::uint16_t port = 0);
+  std::uint16_t Port() const { return port_; }
+  // The next connection, or a closed socket at the deadline.
+  TcpSocket Accept(SteadyTime deadline);
+  void Close();
+
+ private:
+  std::intptr_t handle_ = TcpSocket::kNoHandle;
+  std::uint16_t port_ = 0;
+};

@@ -1,0 +1,151 @@
+// The cookie jar: what a server sets and what goes back in the Cookie line.
+#include "cookie_jar.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cookie_date.h"
+
+namespace {
+
+using namespace std::chrono;
+using Clock = CookieJar::Clock;
+
+// A fixed "now": 20 December 2026, 12:00 UTC.
+const Clock::time_point kNow = time_point_cast<Clock::duration>(sys_days{2026y / December / 20} + hours(12));
+
+struct CookieCase {
+  const char* name;
+  std::vector<std::string> setCookies;  // in the order they arrived
+  std::string setOnHost = "horoscope.example";
+  std::string setOnPath = "/lov/tom/aries.html";
+  std::string askHost = "horoscope.example";
+  std::string askPath = "/lov/tom/leo.html";
+  seconds later{0};  // how long after the answer the next request goes
+  std::string expected;
+};
+
+const CookieCase kCases[] = {
+    {.name = "One", .setCookies = {"a=1"}, .expected = "a=1"},
+    {.name = "InOrderOfCreation", .setCookies = {"a=1", "b=2"}, .expected = "a=1; b=2"},
+    {.name = "LongerPathFirst", .setCookies = {"a=1; Path=/", "b=2; Path=/lov/tom", "c=3; Path=/lov"}, .expected = "b=2; c=3; a=1"},
+    {.name = "BlanksAroundNameAndValueRemoved", .setCookies = {"  a = 1 ; Path=/"}, .expected = "a=1"},
+    {.name = "ValueMayBeEmptyOrHoldEquals", .setCookies = {"a=", "b=x=y"}, .expected = "a=; b=x=y"},
+    {.name = "WithoutEqualsIgnored", .setCookies = {"junk", "a=1"}, .expected = "a=1"},
+    {.name = "EmptyNameIgnored", .setCookies = {"=x", "a=1"}, .expected = "a=1"},
+    {.name = "SecureNeverSent", .setCookies = {"s=1; Secure", "p=2"}, .expected = "p=2"},
+    {.name = "SecureWithoutCase", .setCookies = {"s=1; SECURE"}, .expected = ""},
+    {.name = "HttpOnlyStillSentOverHttp", .setCookies = {"h=1; HttpOnly"}, .expected = "h=1"},
+    {.name = "MaxAgeZeroNotSent", .setCookies = {"a=1; Max-Age=0"}, .expected = ""},
+    {.name = "NegativeMaxAgeNotSent", .setCookies = {"a=1; Max-Age=-5"}, .expected = ""},
+    {.name = "MaxAgeZeroDeletesAnEarlierCookie", .setCookies = {"a=1", "b=2", "a=1; Max-Age=0"}, .expected = "b=2"},
+    {.name = "MaxAgeStillRunning", .setCookies = {"a=1; Max-Age=60"}, .later = seconds(59), .expected = "a=1"},
+    {.name = "MaxAgeRunOut", .setCookies = {"a=1; Max-Age=60"}, .later = seconds(60), .expected = ""},
+    {.name = "MalformedMaxAgeIgnored", .setCookies = {"a=1; Max-Age=1x; Max-Age=-"}, .later = hours(1000), .expected = "a=1"},
+    {.name = "ExpiresPast", .setCookies = {"a=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT"}, .expected = ""},
+    {.name = "ExpiresFuture", .setCookies = {"a=1; Expires=Thu, 21 Oct 2099 07:28:00 GMT"}, .expected = "a=1"},
+    {.name = "MaxAgeWinsOverExpires", .setCookies = {"a=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT",
+                               "b=2; Expires=Thu, 21 Oct 2099 07:28:00 GMT; Max-Age=0"}, .expected = "a=1"},
+    {.name = "BadExpiresIgnored", .setCookies = {"a=1; Expires=someday"}, .later = hours(1000), .expected = "a=1"},
+    {.name = "SessionCookieLasts", .setCookies = {"a=1"}, .later = hours(24 * 365), .expected = "a=1"},
+    {.name = "PathElsewhere", .setCookies = {"a=1; Path=/other"}, .expected = ""},
+    {.name = "PathPrefixNotAtASegment", .setCookies = {"a=1; Path=/lov/to"}, .expected = ""},
+    {.name = "PathWithClosingSlash", .setCookies = {"a=1; Path=/lov/"}, .expected = "a=1"},
+    {.name = "PathIsTheWholeRequestPath", .setCookies = {"a=1; Path=/lov/tom/leo.html"}, .expected = "a=1"},
+    {.name = "DefaultPathIsTheDirectory", .setCookies = {"a=1"}, .askPath = "/lov/other.html", .expected = ""},
+    {.name = "RelativePathMeansDefault", .setCookies = {"a=1; Path=lov"}, .askPath = "/lov/tom/x", .expected = "a=1"},
+    {.name = "DefaultPathAtTheRoot", .setCookies = {"a=1"}, .setOnPath = "/aries.html", .askPath = "/x/y", .expected = "a=1"},
+    {.name = "SameNameReplacedKeepsItsPlace", .setCookies = {"a=1", "b=2", "a=3"}, .expected = "a=3; b=2"},
+    {.name = "SameNameOtherPathIsAnother", .setCookies = {"a=1; Path=/", "a=2; Path=/lov"}, .expected = "a=2; a=1"},
+    {.name = "HostOnlyNotForSubdomains", .setCookies = {"a=1"}, .askHost = "www.horoscope.example", .expected = ""},
+    {.name = "HostOnlyNotForOtherHosts", .setCookies = {"a=1"}, .askHost = "other.example", .expected = ""},
+    {.name = "DomainCoversSubdomains", .setCookies = {"a=1; Domain=.Horoscope.Example"}, .setOnHost = "www.horoscope.example",
+     .askHost = "m.horoscope.example", .expected = "a=1"},
+    {.name = "DomainCoversItself", .setCookies = {"a=1; Domain=horoscope.example"}, .expected = "a=1"},
+    {.name = "DomainNotOfTheHostRejected", .setCookies = {"a=1; Domain=other.example", "b=2"}, .expected = "b=2"},
+    {.name = "DomainOfASubdomainRejected", .setCookies = {"a=1; Domain=www.horoscope.example"}, .askHost = "www.horoscope.example",
+     .expected = ""},
+    {.name = "DomainSuffixNotAtADotRejected", .setCookies = {"a=1; Domain=scope.example"}, .expected = ""},
+    {.name = "DomainOnAnIpAddress", .setCookies = {"a=1; Domain=0.0.1", "b=2; Domain=127.0.0.1"}, .setOnHost = "127.0.0.1",
+     .askHost = "127.0.0.1", .expected = "b=2"},
+    {.name = "EmptyDomainIgnored", .setCookies = {"a=1; Domain="}, .askHost = "www.horoscope.example", .expected = ""},
+    {.name = "HostWithoutCase", .setCookies = {"a=1"}, .setOnHost = "Horoscope.EXAMPLE", .expected = "a=1"},
+    {.name = "UnknownAttributesIgnored", .setCookies = {"a=1; Priority=High; SameSite=Lax; ; x"}, .expected = "a=1"},
+};
+
+class CookieRules : public testing::TestWithParam<CookieCase> {};
+
+TEST_P(CookieRules, CookieLine) {
+  const CookieCase& c = GetParam();
+  CookieJar jar;
+  for (const std::string& header : c.setCookies) jar.Store(header, c.setOnHost, c.setOnPath, kNow);
+  Clock::time_point asked = kNow + c.later;
+  jar.DropExpired(asked);
+  EXPECT_EQ(jar.CookieHeaderFor(c.askHost, c.askPath, asked), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetCookie, CookieRules, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CookieCase>& info) { return info.param.name; });
+
+TEST(CookieJar, DropExpiredForgetsOnlyWhatRanOut) {
+  CookieJar jar;
+  jar.Store("a=1; Max-Age=10", "h.example", "/", kNow);
+  jar.Store("b=2", "h.example", "/", kNow);
+  jar.Store("c=3; Max-Age=100", "h.example", "/", kNow);
+  jar.DropExpired(kNow + seconds(50));
+  EXPECT_EQ(jar.size(), 2u);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/", kNow + seconds(50)), "b=2; c=3");
+}
+
+struct DateCase {
+  const char* text;
+  std::optional<sys_seconds> expected;
+};
+
+const DateCase kDates[] = {
+    {"Wed, 21 Oct 2015 07:28:00 GMT", sys_days{2015y / October / 21} + hours(7) + minutes(28)},
+    {"Sunday, 06-Nov-94 08:49:37 GMT", sys_days{1994y / November / 6} + hours(8) + minutes(49) + seconds(37)},
+    {"Sun Nov  6 08:49:37 1994", sys_days{1994y / November / 6} + hours(8) + minutes(49) + seconds(37)},
+    {"6 november 2030 1:2:3", sys_days{2030y / November / 6} + hours(1) + minutes(2) + seconds(3)},
+    {"Thu, 01 Jan 70 00:00:00 GMT", sys_days{1970y / January / 1}},
+    {"Mon, 01 Jan 69 00:00:00 GMT", sys_days{2069y / January / 1}},
+    {"Fri, 29 Feb 2028 23:59:59 GMT", sys_days{2028y / February / 29} + hours(23) + minutes(59) + seconds(59)},
+    {"Thu, 31 Apr 2030 00:00:00 GMT", std::nullopt},
+    {"Thu, 21 Oct 2030 24:00:00 GMT", std::nullopt},
+    {"Thu, 21 Oct 1600 00:00:00 GMT", std::nullopt},
+    {"Thu, 21 Oct 2030 GMT", std::nullopt},
+    {"Thu, 32 Oct 2030 00:00:00 GMT", std::nullopt},
+    {"someday", std::nullopt},
+    {"", std::nullopt},
+};
+
+TEST(CookieDate, ReadsTheFormatsServersUse) {
+  for (const DateCase& c : kDates) {
+    std::optional<Clock::time_point> parsed = ParseCookieDate(c.text);
+    if (!c.expected) {
+      EXPECT_FALSE(parsed.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(parsed.has_value()) << c.text;
+      EXPECT_EQ(floor<seconds>(*parsed), *c.expected) << c.text;
+    }
+  }
+}
+
+TEST(CookieDate, FarFutureStaysInTheClocksRange) {
+  std::optional<Clock::time_point> parsed = ParseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_GT(*parsed, kNow + hours(24 * 365 * 200));
+}
+
+TEST(CookieMatching, DefaultPath) {
+  EXPECT_EQ(CookieDefaultPath("/lov/tom/aries.html"), "/lov/tom");
+  EXPECT_EQ(CookieDefaultPath("/aries.html"), "/");
+  EXPECT_EQ(CookieDefaultPath(""), "/");
+  EXPECT_EQ(CookieDefaultPath("relative"), "/");
+  EXPECT_EQ(CookieDefaultPath("/lov/tom/"), "/lov/tom");
+}
+
+}  // namespace

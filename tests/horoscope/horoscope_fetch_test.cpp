@@ -1,0 +1,421 @@
+// FetchHoroscopePage against a scripted server on loopback: what goes on
+// the wire, and what the caller gets back for each kind of answer.
+#include "horoscope_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scripted_server.h"
+#include "socket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous bounds, so that a slow machine or Wine never trips them; the
+// tests of the bounds themselves set short ones.
+FetchLimits TestLimits() {
+  FetchLimits limits;
+  limits.connectTimeout = 5s;
+  limits.exchangeTimeout = 10s;
+  return limits;
+}
+
+std::string RequestFor(const std::string& page, const std::string& host, const std::string& cookie = "") {
+  return "GET /lov/tom/" + page + " HTTP/1.1\r\n"
+         "Content-Type: text/html\r\n"
+         "Host: " + host + "\r\n"
+         "Accept: text/html, */*\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
+         (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n";
+}
+
+std::string HostOf(const ScriptedServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
+
+std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
+  return "HTTP/1.1 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A resolver for names the tests make up: only the one name, to loopback.
+HostResolver LoopbackFor(std::string name) {
+  return [name](const std::string& host) {
+    return host == name ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+  };
+}
+
+TEST(HoroscopeFetchWire, ExactRequestForAPage) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "hello");
+  EXPECT_EQ(server.Received(0), RequestFor("aries.html", HostOf(server)));
+}
+
+TEST(HoroscopeFetchWire, HostNameAndPortAsInTheBaseAddress) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  std::string base = "http://horoscope.test:" + std::to_string(server.Port());
+  HoroscopeFetch fetch(base, TestLimits(), LoopbackFor("horoscope.test"));
+  EXPECT_EQ(fetch.FetchHoroscopePage("pisces.html"), "hello");
+  EXPECT_EQ(server.Received(0), RequestFor("pisces.html", "horoscope.test:" + std::to_string(server.Port())));
+}
+
+TEST(HoroscopeFetchWire, PageNameThatWouldBreakTheRequestIsNotSent) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html HTTP/1.1\r\nX-Evil: 1\r\n"), "");
+  EXPECT_EQ(server.ConnectionsAccepted(), 0);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string answer;
+  bool closeAfter;
+  std::string expectedBody;
+};
+
+std::string AllByteValuesTwice() {
+  std::string bytes;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+std::string LongHeader(std::size_t bytesBeforeLf) {
+  std::string line = "X-Long: ";
+  line.append(bytesBeforeLf - line.size() - 1, 'a');
+  return line + "\r\n";
+}
+
+const AnswerCase kAnswers[] = {
+    {"ContentLength", Ok("hello"), false, "hello"},
+    {"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, "hello"},
+    {"UntilClose", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nto the very end", true, "to the very end"},
+    {"ContentLengthZero", Ok(""), false, ""},
+    {"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", false, ""},
+    {"Created", "HTTP/1.1 201 Created\r\nContent-Length: 3\r\n\r\nnew", false, "new"},
+    {"MovedPermanently", "HTTP/1.1 301 Moved\r\nLocation: /lov/tom/leo.html\r\nContent-Length: 5\r\n\r\nmoved", false, ""},
+    {"Found", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/elsewhere\r\nContent-Length: 0\r\n\r\n", false, ""},
+    {"NotModified", "HTTP/1.1 304 Not Modified\r\nLocation: /lov/tom/leo.html\r\n\r\n", false, ""},
+    {"Unauthorized", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 4\r\n\r\nauth", false, ""},
+    {"ProxyAuthentication", "HTTP/1.1 407 Proxy\r\nContent-Length: 0\r\n\r\n", false, ""},
+    {"NotFoundWithPage", "HTTP/1.1 404 Not Found\r\nContent-Length: 21\r\n\r\n<html>Not found</html>", false, ""},
+    {"ServerErrorWithPage", "HTTP/1.1 500 Oops\r\nContent-Type: text/html\r\n\r\n<html>Error</html>", true, ""},
+    {"StatusWithoutNumber", "HTTP/1.1 OK\r\nContent-Length: 5\r\n\r\nhello", false, ""},
+    {"ContinueThenOk", "HTTP/1.1 100 Continue\r\n\r\n" + Ok("hello"), false, "hello"},
+    {"OtherInformational", "HTTP/1.1 102 Processing\r\n\r\n", false, ""},
+    {"ContentLengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", true, "hello"},
+    {"ChunkedCutShort", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\nhello", true, ""},
+    {"ClosedInHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true, ""},
+    {"ClosedWithoutAWord", "", true, ""},
+    {"HeaderLineAtTheLimit", "HTTP/1.1 200 OK\r\n" + LongHeader(16384) + "Content-Length: 2\r\n\r\nok", false, "ok"},
+    {"HeaderLineOverTheLimit", "HTTP/1.1 200 OK\r\n" + LongHeader(16385) + "Content-Length: 2\r\n\r\nok", false, ""},
+    {"AllByteValues", Ok(AllByteValuesTwice()), false, AllByteValuesTwice()},
+    {"WindowsCyrillicUntouched", Ok("Овен\xA0&amp;", "Content-Type: text/html; charset=utf-8\r\nContent-Encoding: gzip\r\n"),
+     false, "Овен\xA0&amp;"},
+};
+
+class HoroscopeFetchAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HoroscopeFetchAnswers, BodyOrEmptyAndOneRequestOnly) {
+  const AnswerCase& c = GetParam();
+  ConnectionScript script = {ExpectRequest(), Send(c.answer)};
+  if (c.closeAfter) script.push_back(Close());
+  ScriptedServer server({script});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  std::string body = fetch.FetchHoroscopePage("aries.html");
+  EXPECT_EQ(body, c.expectedBody);
+  EXPECT_EQ(body.size(), c.expectedBody.size());
+  // No redirect followed, nothing retried.
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{RequestFor("aries.html", HostOf(server))});
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HoroscopeFetchAnswers, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchConnection, TwoFetchesShareOneConnection) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first")), ExpectRequest(),
+                          Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nsecond\r\n0\r\n\r\n")}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+  EXPECT_EQ(server.Received(0), RequestFor("aries.html", HostOf(server)) + RequestFor("leo.html", HostOf(server)));
+}
+
+TEST(HoroscopeFetchConnection, ConnectionClosedByTheServerIsReplaced) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first")), Close()}, {ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  ASSERT_TRUE(server.WaitUntilClosed(0, 5s));
+  std::this_thread::sleep_for(100ms);  // for the close to reach the client's side
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+  EXPECT_EQ(server.Received(1), RequestFor("leo.html", HostOf(server)));
+}
+
+struct CloseCase {
+  const char* name;
+  std::string firstAnswer;
+};
+
+const CloseCase kClosingAnswers[] = {
+    {"ConnectionClose", Ok("first", "Connection:  Close \r\n")},
+    {"ProxyConnectionClose", Ok("first", "Proxy-Connection: close\r\n")},
+    {"LengthAndChunkedTogether",
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n0\r\n\r\n"},
+    {"Http10", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nfirst"},
+};
+
+class HoroscopeFetchClosing : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(HoroscopeFetchClosing, NextFetchOpensANewConnection) {
+  ScriptedServer server({{ExpectRequest(), Send(GetParam().firstAnswer)}, {ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  // The client has closed its end of the first connection.
+  EXPECT_TRUE(server.WaitUntilClosed(0, 5s));
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+  EXPECT_EQ(server.Received(0), RequestFor("aries.html", HostOf(server)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HoroscopeFetchClosing, testing::ValuesIn(kClosingAnswers),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchConnection, FailingStatusKeepsTheConnection) {
+  ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n<b>no</b>"),
+                          ExpectRequest(), Send(Ok("fine"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "fine");
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
+TEST(HoroscopeFetchConnection, BrokenAnswerDropsTheConnectionAndTheNextFetchWorks) {
+  ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")},
+                         {ExpectRequest(), Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad"), Close()},
+                         {ExpectRequest(), Send(Ok("fine"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  // The client gave up the connection whose answer made no sense.
+  EXPECT_TRUE(server.WaitUntilClosed(0, 5s));
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "fine");
+  EXPECT_EQ(server.ConnectionsAccepted(), 3);
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+TEST(HoroscopeFetchConnection, RefusedPort) {
+  std::uint16_t port;
+  {
+    TcpListener listener;
+    ASSERT_TRUE(listener.Listen(0));
+    port = listener.Port();
+  }
+  HoroscopeFetch fetch("http://127.0.0.1:" + std::to_string(port), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+}
+
+TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  std::vector<std::string> asked;
+  HoroscopeFetch fetch("http://nowhere.test:" + std::to_string(server.Port()), TestLimits(),
+                       [&asked](const std::string& host) {
+                         asked.push_back(host);
+                         return std::vector<std::string>{};
+                       });
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_EQ(asked, std::vector<std::string>{"nowhere.test"});
+  EXPECT_EQ(server.ConnectionsAccepted(), 0);
+}
+
+TEST(HoroscopeFetchConnection, NumericAddressNeedsNoNameServer) {
+  // The system resolver turns a numeric address into itself without asking anyone.
+  EXPECT_EQ(ResolveWithSystem("127.0.0.1"), std::vector<std::string>{"127.0.0.1"});
+}
+
+TEST(HoroscopeFetchConnection, UnusableBaseAddressFailsEveryFetch) {
+  HoroscopeFetch fetch("https://127.0.0.1:1", TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+}
+
+TEST(HoroscopeFetchCookies, SentBackOnTheNextFetchAfterUserAgent) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first", "Set-Cookie: a=1\r\nset-cookie: b=2; Path=/lov\r\n")),
+                          ExpectRequest(), Send(Ok("second"))},
+                         {ExpectRequest(), Send(Ok("third"))}});
+  {
+    HoroscopeFetch fetch(server.Address(), TestLimits());
+    EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+    EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  }
+  // A new client (the program started again) knows no cookies.
+  HoroscopeFetch restarted(server.Address(), TestLimits());
+  EXPECT_EQ(restarted.FetchHoroscopePage("leo.html"), "third");
+  EXPECT_EQ(server.Requests(), (std::vector<std::string>{RequestFor("aries.html", HostOf(server)),
+                                                         RequestFor("leo.html", HostOf(server), "a=1; b=2"),
+                                                         RequestFor("leo.html", HostOf(server))}));
+}
+
+TEST(HoroscopeFetchCookies, TakenFromFailedAnswersToo) {
+  ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 302 Found\r\nSet-Cookie2: id=7\r\nLocation: /x\r\n"
+                                                "Content-Length: 0\r\n\r\n"),
+                          ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), "id=7"));
+}
+
+struct UnsentCookieCase {
+  const char* name;
+  std::string setCookie;
+};
+
+const UnsentCookieCase kUnsentCookies[] = {
+    {"Secure", "s=1; Secure"},
+    {"MaxAgeZero", "gone=1; Max-Age=0"},
+    {"ExpiresPast", "gone=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT"},
+    {"OtherPath", "p=1; Path=/other"},
+    {"OtherDomain", "d=1; Domain=horoscope.example"},
+};
+
+class HoroscopeFetchUnsentCookies : public testing::TestWithParam<UnsentCookieCase> {};
+
+TEST_P(HoroscopeFetchUnsentCookies, NoCookieLine) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first", "Set-Cookie: " + GetParam().setCookie + "\r\n")),
+                          ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cookies, HoroscopeFetchUnsentCookies, testing::ValuesIn(kUnsentCookies),
+                         [](const testing::TestParamInfo<UnsentCookieCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchCookies, SecureOneLeftOutOthersSent) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first", "Set-Cookie: s=1; Secure\r\nSet-Cookie: p=2\r\n")),
+                          ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  fetch.FetchHoroscopePage("aries.html");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), "p=2"));
+}
+
+// The bounds, made short so that the tests take about a second.
+FetchLimits ShortExchange() {
+  FetchLimits limits = TestLimits();
+  limits.exchangeTimeout = 700ms;
+  return limits;
+}
+
+struct SlowServerCase {
+  const char* name;
+  ConnectionScript script;
+};
+
+ConnectionScript Dribbling() {
+  ConnectionScript script = {ExpectRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")};
+  for (int i = 0; i < 100; ++i) {
+    script.push_back(Pause(50ms));
+    script.push_back(Send("x"));
+  }
+  return script;
+}
+
+const SlowServerCase kSlowServers[] = {
+    {"SilentAfterTheRequest", {ExpectRequest()}},
+    {"SilentInTheHeaders", {ExpectRequest(), Send("HTTP/1.1 200 OK\r\nContent-")}},
+    {"SilentInTheBody", {ExpectRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhal")}},
+    {"DribblingTheBody", Dribbling()},
+};
+
+class HoroscopeFetchSlowServer : public testing::TestWithParam<SlowServerCase> {};
+
+TEST_P(HoroscopeFetchSlowServer, FailsAtTheTimeLimit) {
+  ScriptedServer server({GetParam().script, {ExpectRequest(), Send(Ok("later"))}});
+  HoroscopeFetch fetch(server.Address(), ShortExchange());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 700ms);
+  EXPECT_LT(took, 5s);  // the limit given, not the 30 s of the program
+  // The stuck connection is given up; the next fetch gets a new one.
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "later");
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HoroscopeFetchSlowServer, testing::ValuesIn(kSlowServers),
+                         [](const testing::TestParamInfo<SlowServerCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchLimits, TheProgramsBounds) {
+  EXPECT_EQ(kDefaultFetchLimits.connectTimeout, 10s);
+  EXPECT_EQ(kDefaultFetchLimits.exchangeTimeout, 30s);
+  EXPECT_EQ(kDefaultFetchLimits.maxBodyBytes, 8u * 1024 * 1024);
+  EXPECT_EQ(kMaxHttpLineLength, 16384u);
+}
+
+struct CapCase {
+  const char* name;
+  std::string answer;
+  bool closeAfter;
+  bool succeeds;
+};
+
+std::string Chunked(const std::string& body) {
+  std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += 300) {
+    std::string piece = body.substr(at, 300);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    answer += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  return answer + "0\r\n\r\n";
+}
+
+const std::string kAtCap(1000, 'c');
+const std::string kOverCap(1001, 'c');
+
+const CapCase kCaps[] = {
+    {"LengthAtTheCap", Ok(kAtCap), false, true},
+    {"LengthOverTheCap", Ok(kOverCap), false, false},
+    {"ChunkedAtTheCap", Chunked(kAtCap), false, true},
+    {"ChunkedOverTheCap", Chunked(kOverCap), false, false},
+    {"UntilCloseAtTheCap", "HTTP/1.1 200 OK\r\n\r\n" + kAtCap, true, true},
+    {"UntilCloseOverTheCap", "HTTP/1.1 200 OK\r\n\r\n" + kOverCap, true, false},
+};
+
+class HoroscopeFetchBodyCap : public testing::TestWithParam<CapCase> {};
+
+TEST_P(HoroscopeFetchBodyCap, BodyOverTheCapFails) {
+  ConnectionScript script = {ExpectRequest(), Send(GetParam().answer)};
+  if (GetParam().closeAfter) script.push_back(Close());
+  ScriptedServer server({script});
+  FetchLimits limits = TestLimits();
+  limits.maxBodyBytes = 1000;
+  HoroscopeFetch fetch(server.Address(), limits);
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), GetParam().succeeds ? kAtCap : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, HoroscopeFetchBodyCap, testing::ValuesIn(kCaps),
+                         [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchLimits, EightMebibytesIsTheProgramsCap) {
+  const std::string atCap(8 * 1024 * 1024, 'z');
+  ScriptedServer server({{ExpectRequest(), Send(Ok(atCap)), ExpectRequest(),
+                          Send("HTTP/1.1 200 OK\r\nContent-Length: 8388609\r\n\r\n" + atCap + "z")}});
+  HoroscopeFetch fetch(server.Address());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), atCap);
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "");
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+}  // namespace

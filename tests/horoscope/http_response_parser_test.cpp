@@ -1,0 +1,228 @@
+// The response parser, fed each answer whole, byte by byte and cut in two
+// at every point: the outcome must not depend on how the bytes arrived.
+#include "http_response_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = HttpResponseParser::State;
+
+struct Outcome {
+  State state;
+  int status;
+  std::string body;
+  HttpParseError error;
+  bool cutShort;
+  bool reusable;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "{state " << static_cast<int>(o.state) << ", status " << o.status << ", body \"" << o.body
+      << "\" (" << o.body.size() << " bytes), error " << static_cast<int>(o.error) << ", cutShort "
+      << o.cutShort << ", reusable " << o.reusable << "}";
+}
+
+struct ParserCase {
+  const char* name;
+  std::string answer;
+  bool closeAfter;  // the server closes after the bytes
+  Outcome expected;
+  std::size_t maxBody = kDefaultFetchLimits.maxBodyBytes;
+};
+
+Outcome Parse(const ParserCase& c, const std::vector<std::size_t>& cuts) {
+  HttpResponseParser parser(c.maxBody);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    parser.Feed(std::string_view(c.answer).substr(from, cut - from));
+    from = cut;
+  }
+  parser.Feed(std::string_view(c.answer).substr(from));
+  if (c.closeAfter) parser.FeedEndOfStream();
+  return {parser.state(), parser.StatusCode(), parser.Body(), parser.Error(), parser.BodyCutShort(),
+          parser.ConnectionReusable()};
+}
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+std::string Line(std::size_t bytesBeforeLf) {  // a header line of that many bytes before its LF, CR included
+  std::string line = "X-Long: ";
+  line.append(bytesBeforeLf - line.size() - 1, 'a');
+  return line + "\r\n";
+}
+
+constexpr auto kNone = HttpParseError::kNone;
+
+const ParserCase kCases[] = {
+    {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false,
+     {State::kComplete, 200, "hello", kNone, false, true}},
+    {"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
+     {State::kComplete, 200, "hello", kNone, false, true}},
+    {"ChunkedWithExtensionsAndTrailers",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n"
+     "3;name=value\r\nhel\r\n2 ; x\r\nlo\r\n0;last\r\nExpires: never\r\nX-Trailer: 1\r\n\r\n",
+     false, {State::kComplete, 200, "hello", kNone, false, true}},
+    {"UntilClose", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nall of it\r\n", true,
+     {State::kComplete, 200, "all of it\r\n", kNone, false, false}},
+    {"UntilCloseNotYetClosed", "HTTP/1.1 200 OK\r\n\r\npart", false,
+     {State::kBody, 200, "part", kNone, false, false}},
+    {"UnknownTransferCodingReadsUntilClose", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nzz", true,
+     {State::kComplete, 200, "zz", kNone, false, false}},
+    {"ContentLengthZero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false,
+     {State::kComplete, 200, "", kNone, false, true}},
+    {"NoContentReadsNoBody", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", false,
+     {State::kComplete, 204, "", kNone, false, true}},
+    {"NotModifiedReadsNoBody", "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\n\r\n", false,
+     {State::kComplete, 304, "", kNone, false, true}},
+    {"ContinueThenAnswer", "HTTP/1.1 100 Continue\r\nX: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+     false, {State::kComplete, 200, "ok", kNone, false, true}},
+    {"TwoContinues", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 NF\r\nContent-Length: 1\r\n\r\nx",
+     false, {State::kComplete, 404, "x", kNone, false, true}},
+    {"OtherInformationalIsTheAnswer", "HTTP/1.1 101 Switching\r\n\r\n", false,
+     {State::kComplete, 101, "", kNone, false, true}},
+    {"StatusWithoutNumber", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, -1, "x", kNone, false, true}},
+    {"StatusNotDecimal", "HTTP/1.1 2O0 OK\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, -1, "x", kNone, false, true}},
+    {"StatusLineOfOneWord", "HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, -1, "x", kNone, false, true}},
+    {"StatusWithoutReason", "HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n", false,
+     {State::kComplete, 500, "", kNone, false, true}},
+    {"BareLineFeeds", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", false,
+     {State::kComplete, 200, "abc", kNone, false, true}},
+    {"NamesWithoutCaseValuesTrimmed", "HTTP/1.1 200 OK\r\ncontent-LENGTH: \t 3 \t\r\n\r\nabc", false,
+     {State::kComplete, 200, "abc", kNone, false, true}},
+    {"ContentLengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", true,
+     {State::kComplete, 200, "hello", kNone, true, false}},
+    {"ChunkedCutShortInData", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true,
+     {State::kFailed, 200, "hel", HttpParseError::kClosedInChunkedBody, false, false}},
+    {"ChunkedCutShortBeforeTrailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n",
+     true, {State::kFailed, 200, "hello", HttpParseError::kClosedInChunkedBody, false, false}},
+    {"ClosedInStatusLine", "HTTP/1.1 2", true,
+     {State::kFailed, -1, "", HttpParseError::kClosedBeforeHeaders, false, false}},
+    {"ClosedInHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true,
+     {State::kFailed, 200, "", HttpParseError::kClosedBeforeHeaders, false, false}},
+    {"ClosedBeforeAnything", "", true, {State::kFailed, -1, "", HttpParseError::kClosedBeforeHeaders, false, false}},
+    {"ChunkedWinsOverContentLengthAndIsNotReused",
+     "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
+     {State::kComplete, 200, "hello", kNone, false, false}},
+    {"ConnectionClose", "HTTP/1.1 200 OK\r\nConnection:  CLOSE \r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, 200, "x", kNone, false, false}},
+    {"ProxyConnectionClose", "HTTP/1.1 200 OK\r\nProxy-Connection: Close\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, 200, "x", kNone, false, false}},
+    {"ConnectionKeepAlive", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, 200, "x", kNone, false, true}},
+    {"Http10ClosesByDefault", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, 200, "x", kNone, false, false}},
+    {"BytesAfterTheAnswer", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nxHTTP/1.1 200", false,
+     {State::kComplete, 200, "x", kNone, false, false}},
+    {"BadContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", false,
+     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+    {"NegativeContentLength", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false,
+     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+    {"DifferingContentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", false,
+     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+    {"RepeatedEqualContentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\nhello", false,
+     {State::kComplete, 200, "hello", kNone, false, true}},
+    {"BadChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", false,
+     {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+    {"ChunkWithoutLineEnd", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n0\r\n\r\n", false,
+     {State::kFailed, 200, "ab", HttpParseError::kBadChunk, false, false}},
+    {"AllByteValuesInBody", "HTTP/1.1 200 OK\r\nContent-Length: 256\r\n\r\n" + AllByteValues(), false,
+     {State::kComplete, 200, AllByteValues(), kNone, false, true}},
+    {"HeaderLineAtTheLimit", "HTTP/1.1 200 OK\r\n" + Line(16384) + "Content-Length: 1\r\n\r\nx", false,
+     {State::kComplete, 200, "x", kNone, false, true}},
+    {"HeaderLineOverTheLimit", "HTTP/1.1 200 OK\r\n" + Line(16385) + "Content-Length: 1\r\n\r\nx", false,
+     {State::kFailed, 200, "", HttpParseError::kLineTooLong, false, false}},
+    {"StatusLineOverTheLimit", "HTTP/1.1 200 " + std::string(16372, 'K') + "\r\n\r\n", false,
+     {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
+    {"StatusLineOverTheLimitWithoutLineFeedYet", "HTTP/1.1 200 " + std::string(16373, 'K'), false,
+     {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
+    {"ChunkSizeLineOverTheLimit",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16382, 'e') + "\r\nx\r\n0\r\n\r\n",
+     false, {State::kFailed, 200, "", HttpParseError::kLineTooLong, false, false}},
+    {"ChunkSizeLineAtTheLimit",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16381, 'e') + "\r\nx\r\n0\r\n\r\n",
+     false, {State::kComplete, 200, "x", kNone, false, true}},
+    {"BodyAtTheCap", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", false,
+     {State::kComplete, 200, "0123456789", kNone, false, true}, 10},
+    {"LengthOverTheCap", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789A", false,
+     {State::kFailed, 200, "", HttpParseError::kBodyTooLarge, false, false}, 10},
+    {"ChunksOverTheCap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n6789A\r\n0\r\n\r\n",
+     false, {State::kFailed, 200, "012345", HttpParseError::kBodyTooLarge, false, false}, 10},
+    {"ChunksAtTheCap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n4\r\n6789\r\n0\r\n\r\n",
+     false, {State::kComplete, 200, "0123456789", kNone, false, true}, 10},
+    {"UntilCloseOverTheCap", "HTTP/1.1 200 OK\r\n\r\n0123456789A", true,
+     {State::kFailed, 200, "0123456789", HttpParseError::kBodyTooLarge, false, false}, 10},
+};
+
+class ParserSlicing : public testing::TestWithParam<ParserCase> {};
+
+TEST_P(ParserSlicing, WholeAnswer) { EXPECT_EQ(Parse(GetParam(), {}), GetParam().expected); }
+
+TEST_P(ParserSlicing, ByteByByte) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 1; i < GetParam().answer.size(); ++i) cuts.push_back(i);
+  EXPECT_EQ(Parse(GetParam(), cuts), GetParam().expected);
+}
+
+TEST_P(ParserSlicing, CutInTwoAtEveryPoint) {
+  const ParserCase& c = GetParam();
+  // The long-line answers have tens of thousands of cut points; every
+  // 97th of them (and the ones near the line end) is plenty there.
+  std::size_t step = c.answer.size() > 4096 ? 97 : 1;
+  for (std::size_t cut = 0; cut <= c.answer.size(); cut += step) {
+    ASSERT_EQ(Parse(c, {cut}), c.expected) << "cut at " << cut;
+  }
+  for (std::size_t back = 0; back < 32 && back < c.answer.size(); ++back) {
+    ASSERT_EQ(Parse(c, {c.answer.size() - back}), c.expected) << "cut at end - " << back;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ParserSlicing, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
+
+TEST(HttpResponseParser, KeepsTheFinalAnswersHeadersInOrder) {
+  HttpResponseParser parser;
+  parser.Feed("HTTP/1.1 100 Continue\r\nSet-Cookie: early=1\r\n\r\n"
+              "HTTP/1.1 200 OK\r\nSet-Cookie:  a=1 \r\nset-cookie2: b=2\r\nX-Folded: one\r\n  two\r\n"
+              "no colon here\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_EQ(parser.state(), State::kComplete);
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const HttpHeader& header : parser.Headers()) headers.emplace_back(header.name, header.value);
+  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{
+                         {"Set-Cookie", "a=1"}, {"set-cookie2", "b=2"}, {"X-Folded", "one two"},
+                         {"Content-Length", "0"}}));
+  EXPECT_EQ(parser.FindHeader("SET-COOKIE2"), "b=2");
+  EXPECT_FALSE(parser.FindHeader("Location").has_value());
+}
+
+TEST(HttpResponseParser, HeadersCompleteBeforeTheBody) {
+  HttpResponseParser parser;
+  parser.Feed("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n<ht");
+  EXPECT_TRUE(parser.HeadersComplete());
+  EXPECT_EQ(parser.state(), State::kBody);
+  EXPECT_EQ(parser.StatusCode(), 404);
+}
+
+TEST(HttpResponseParser, InputAfterAFailureChangesNothing) {
+  HttpResponseParser parser;
+  parser.Feed("HTTP/1.1 200 OK\r\nContent-Length: zz\r\n\r\n");
+  ASSERT_EQ(parser.state(), State::kFailed);
+  parser.Feed("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+  parser.FeedEndOfStream();
+  EXPECT_EQ(parser.state(), State::kFailed);
+  EXPECT_EQ(parser.Error(), HttpParseError::kBadContentLength);
+  EXPECT_EQ(parser.Body(), "");
+}
+
+}  // namespace
