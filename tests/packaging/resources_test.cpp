@@ -1,0 +1,197 @@
+// Reads the resources of the built orvessa.exe the way Windows and Explorer
+// do: the exe is mapped as a data file (nothing of it runs), the version
+// record comes through GetFileVersionInfoW and VerQueryValueW, the icon,
+// bitmaps and manifest through FindResourceW.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Given by the build: the path of orvessa.exe as Wine sees it.
+const wchar_t* const kExePath = ORVESSA_EXE_PATH;
+
+const std::wstring kDescription =
+    L"\u0410\u0441\u0442\u0440\u043e\u043b\u043e\u0433\u0438\u0447\u0435\u0441\u043a\u043e\u0435 "
+    L"\u043f\u0440\u0435\u0434\u0441\u043a\u0430\u0437\u0430\u043d\u0438\u0435 "
+    L"\u043b\u044e\u0431\u0432\u0438 \u0438 "
+    L"\u0441\u043e\u0432\u043c\u0435\u0441\u0442\u0438\u043c\u043e\u0441\u0442\u044c "
+    L"\u043f\u043e \u0438\u043c\u0435\u043d\u0438";  // "Астрологическое предсказание любви и совместимость по имени"
+
+class ExeResources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryExW(kExePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr) << "cannot open the exe, error " << GetLastError();
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+
+  // The bytes of one resource, empty when it is missing.
+  std::string_view Resource(const wchar_t* type, const wchar_t* name) const {
+    HRSRC found = FindResourceW(module_, name, type);
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module_, found);
+    if (!loaded) return {};
+    return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module_, found)};
+  }
+
+  HMODULE module_ = nullptr;
+};
+
+class VersionRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(kExePath, &ignored);
+    ASSERT_GT(size, 0u) << "no version record, error " << GetLastError();
+    data_.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoW(kExePath, 0, size, data_.data()));
+  }
+
+  // A string entry of the Russian block, or nullopt-like marker when absent.
+  bool Entry(const wchar_t* name, std::wstring& out) {
+    std::wstring path = std::wstring(L"\\StringFileInfo\\041904E3\\") + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data_.data(), path.c_str(), &value, &length)) return false;
+    out.assign(static_cast<const wchar_t*>(value), length);
+    while (!out.empty() && out.back() == L'\0') out.pop_back();
+    return true;
+  }
+
+  std::wstring Text(const wchar_t* name) {
+    std::wstring out;
+    EXPECT_TRUE(Entry(name, out)) << "missing entry";
+    return out;
+  }
+
+  std::vector<char> data_;
+};
+
+TEST_F(VersionRecord, FixedVersionsAre_1_7_0_46) {
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(46, 0));
+  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(7, 1));
+  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(46, 0));
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+TEST_F(VersionRecord, IsRussianInCodePage1251) {
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  const auto* words = static_cast<const WORD*>(value);
+  EXPECT_EQ(words[0], 0x0419);
+  EXPECT_EQ(words[1], 1251);
+}
+
+TEST_F(VersionRecord, TextsReadAsExplorerShowsThem) {
+  EXPECT_EQ(Text(L"FileDescription"), kDescription);
+  EXPECT_EQ(Text(L"Comments"), kDescription);
+  EXPECT_EQ(Text(L"FileVersion"), L"1.7.0.46");
+  EXPECT_EQ(Text(L"ProductVersion"), L"1.5");
+  EXPECT_EQ(Text(L"InternalName"), L"");
+  EXPECT_EQ(Text(L"OriginalFilename"), L"");
+  EXPECT_FALSE(Text(L"CompanyName").empty());
+  EXPECT_FALSE(Text(L"ProductName").empty());
+  EXPECT_FALSE(Text(L"LegalCopyright").empty());
+}
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+  BYTE width, height, colours, reserved;
+  WORD planes, bit_count;
+  DWORD bytes;
+  WORD id;
+};
+struct GroupIconHeader {
+  WORD reserved, type, count;
+};
+#pragma pack(pop)
+
+TEST_F(ExeResources, MainIconIsOne32x32ImageOf256Colours) {
+  std::string_view group = Resource(RT_GROUP_ICON, L"MAINICON");
+  ASSERT_GE(group.size(), sizeof(GroupIconHeader) + sizeof(GroupIconEntry));
+  GroupIconHeader header;
+  std::memcpy(&header, group.data(), sizeof header);
+  EXPECT_EQ(header.type, 1);
+  ASSERT_EQ(header.count, 1);
+  GroupIconEntry entry;
+  std::memcpy(&entry, group.data() + sizeof header, sizeof entry);
+  EXPECT_EQ(entry.width, 32);
+  EXPECT_EQ(entry.height, 32);
+  EXPECT_EQ(entry.bit_count, 8);
+
+  std::string_view image = Resource(RT_ICON, MAKEINTRESOURCEW(entry.id));
+  ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, image.data(), sizeof info);
+  EXPECT_EQ(info.biWidth, 32);
+  EXPECT_EQ(info.biHeight, 64);  // colour image and mask
+  EXPECT_EQ(info.biBitCount, 8);
+
+  // And Windows makes an icon of it.
+  HICON icon = CreateIconFromResourceEx(
+      reinterpret_cast<BYTE*>(const_cast<char*>(image.data())), static_cast<DWORD>(image.size()),
+      TRUE, 0x00030000, 32, 32, LR_DEFAULTCOLOR);
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
+}
+
+struct BitmapCase {
+  const wchar_t* name;
+  LONG width, height;
+};
+
+TEST_F(ExeResources, BitmapsAreUncompressed24BitOfTheirSizes) {
+  for (BitmapCase c : {BitmapCase{L"BACKGROUND", 590, 603}, BitmapCase{L"LOGO", 81, 70},
+                       BitmapCase{L"BUTTONFACE", 36, 36}}) {
+    SCOPED_TRACE(testing::Message() << "bitmap " << static_cast<int>(c.width) << "x" << c.height);
+    std::string_view bits = Resource(RT_BITMAP, c.name);
+    ASSERT_GE(bits.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, bits.data(), sizeof info);
+    EXPECT_EQ(info.biWidth, c.width);
+    EXPECT_EQ(info.biHeight, c.height);  // positive: bottom-up rows
+    EXPECT_EQ(info.biBitCount, 24);
+    EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+    const size_t row = (static_cast<size_t>(c.width) * 3 + 3) / 4 * 4;
+    EXPECT_GE(bits.size(), info.biSize + row * c.height);
+  }
+}
+
+TEST_F(ExeResources, ManifestAsksForCommonControls6) {
+  std::string_view xml = Resource(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
+  ASSERT_FALSE(xml.empty());
+  std::string text(xml);
+  EXPECT_NE(text.find("encoding=\"UTF-8\""), std::string::npos);
+  const auto dependency = text.find("<dependency>");
+  ASSERT_NE(dependency, std::string::npos);
+  const std::string dependent = text.substr(dependency);
+  for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+                           "type=\"win32\"", "publicKeyToken=\"6595b64144ccf1df\"",
+                           "processorArchitecture=\"*\"", "language=\"*\""}) {
+    EXPECT_NE(dependent.find(part), std::string::npos) << part;
+  }
+  // The program's own identity comes before the dependency.
+  const std::string own = text.substr(0, dependency);
+  EXPECT_NE(own.find("<assemblyIdentity"), std::string::npos);
+  EXPECT_NE(own.find("version=\"1.0.0.0\""), std::string::npos);
+}
+
+}  // namespace
