@@ -1,13 +1,70 @@
 // The remembered inputs: FormCreate loads the two names and the two birth
 // dates into Edit1, Edit2, DateTimePicker1 and DateTimePicker2 before the
 // window is first shown; FormClose stores them again when the user closes
-// the window; FormEndSession is the end of a Windows session with the
-// window open, which ends the program without storing.
+// the window, and FormEndSession does the same when Windows ends the session
+// with the window still open, so a log-off does not lose what was typed.
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "birth_date.h"
 #include "form1.h"
+#include "remembered_inputs.h"
 
-void TForm1::FormCreate() {}
+namespace {
 
-void TForm1::FormClose() {}
+constexpr const char* kUserName = "Имя1";
+constexpr const char* kPartnerName = "Имя2";
+constexpr const char* kUserBirthDate = "Дата1";
+constexpr const char* kPartnerBirthDate = "Дата2";
 
-void TForm1::FormEndSession() {}
+// What the pickers show when nothing is stored, as on the first start.
+constexpr const char* kDefaultUserBirthDate = "21.06.1980";
+constexpr const char* kDefaultPartnerBirthDate = "31.08.1982";
+
+// The program's key, opened when the window is created and kept open until
+// the program ends. There is one window, so one store; a window made again
+// (as the tests do) opens the key afresh.
+std::optional<RememberedInputs>& Store() {
+  static std::optional<RememberedInputs> store;
+  return store;
+}
+
+// A stored date as the program writes it. A real date that the pickers
+// cannot show (01.01.1700) would be dropped by the picker without a word, so
+// it is refused like any other text that is no usable date.
+BirthDate StoredBirthDate(const std::string& text) {
+  const std::optional<BirthDate> date = ParseBirthDateText(text);
+  if (!date || !TDateTimePicker::Accepts(*date)) throw std::runtime_error("'" + text + "' is not a valid date");
+  return *date;
+}
+
+// All four, in this order; the first value that fails ends the storing and
+// leaves the ones before it written.
+void StoreInputs(const TForm1& form) {
+  if (!Store()) return;
+  const RememberedInputs& store = *Store();
+  store.WriteText(kUserName, form.Edit1.Text());
+  store.WriteText(kPartnerName, form.Edit2.Text());
+  store.WriteText(kUserBirthDate, BirthDateText(form.DateTimePicker1.Date()));
+  store.WriteText(kPartnerBirthDate, BirthDateText(form.DateTimePicker2.Date()));
+}
+
+}  // namespace
+
+// Each control is set as soon as its value is read: an error ends the loading
+// there, and the controls not reached keep their starting content.
+void TForm1::FormCreate() {
+  const RememberedInputs& store = Store().emplace();
+  Edit1.SetText(store.ReadText(kUserName, ""));
+  Edit2.SetText(store.ReadText(kPartnerName, ""));
+  DateTimePicker1.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));
+  DateTimePicker2.SetDate(StoredBirthDate(store.ReadText(kPartnerBirthDate, kDefaultPartnerBirthDate)));
+}
+
+void TForm1::FormClose() { StoreInputs(*this); }
+
+// The window calls this without any message box: nothing may hold up the
+// end of a Windows session.
+void TForm1::FormEndSession() { StoreInputs(*this); }
