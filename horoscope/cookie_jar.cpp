@@ -1,3 +1,7 @@
+// Our own small jar: the program depends on nothing beyond the standard
+// library, and it needs only the RFC 6265 rules for one plain-HTTP server.
+// It knows no public-suffix list; with one fixed server that only matters
+// for a Domain attribute naming a suffix of its host, which it then accepts.
 #include "cookie_jar.h"
 
 #include <algorithm>

@@ -10,6 +10,10 @@
 // before its line feed (its carriage return counted) makes the fetch fail.
 inline constexpr std::size_t kMaxHttpLineLength = 16384;
 
+// All status and header lines of one answer together (interim "100
+// Continue" blocks included): a server cannot fill memory with headers.
+inline constexpr std::size_t kMaxHttpHeaderBytes = 1024 * 1024;
+
 struct FetchLimits {
   // Opening the TCP connection, per address tried.
   std::chrono::milliseconds connectTimeout{10'000};

@@ -1,3 +1,6 @@
+// A client of our own instead of a library's: the program depends on
+// nothing beyond the standard library and the platform's sockets, and the
+// request on the wire must be exactly the old one, header for header.
 #include "http_client.h"
 
 #include <algorithm>

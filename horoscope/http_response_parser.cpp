@@ -1,3 +1,5 @@
+// Written here rather than taken from an HTTP library because the program
+// depends on nothing beyond the standard library and the platform's sockets.
 // The answer is read as a small state machine over the input, the way the
 // well-known push parsers (llhttp, picohttpparser) do it, but only with what
 // a GET of a page needs: no request side, no upgrades, no pipelining.
@@ -139,6 +141,11 @@ std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
   std::size_t used = 0;
   std::string line;
   if (!TakeLine(bytes, used, line)) return used;
+  headerBytes_ += line.size() + 1;
+  if (headerBytes_ > kMaxHttpHeaderBytes) {
+    Fail(HttpParseError::kHeadersTooLarge);
+    return used;
+  }
   if (state_ == State::kStatusLine) {
     // A stray empty line before the status line (say, after the previous
     // answer's body) is no status line.

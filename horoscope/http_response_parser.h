@@ -23,6 +23,7 @@ struct HttpHeader {
 enum class HttpParseError {
   kNone,
   kLineTooLong,           // a line over kMaxHttpLineLength before its LF
+  kHeadersTooLarge,       // header lines over kMaxHttpHeaderBytes in all
   kClosedBeforeHeaders,   // the connection closed before the header block ended
   kBadContentLength,      // not a decimal number, or several differing ones
   kBadChunk,              // a chunk-size line or chunk end that is not HTTP
@@ -95,6 +96,7 @@ class HttpResponseParser {
   int statusCode_ = -1;
   bool http10_ = false;
   std::vector<HttpHeader> headers_;
+  std::size_t headerBytes_ = 0;  // of all status and header lines so far
   std::string line_;  // the line being gathered across Feed calls
   Framing framing_ = Framing::kNone;
   ChunkPart chunkPart_ = ChunkPart::kSizeLine;

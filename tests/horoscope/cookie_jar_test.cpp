@@ -28,6 +28,8 @@ struct CookieCase {
   std::string expected;
 };
 
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
+
 const CookieCase kCases[] = {
     {.name = "One", .setCookies = {"a=1"}, .expected = "a=1"},
     {.name = "InOrderOfCreation", .setCookies = {"a=1", "b=2"}, .expected = "a=1; b=2"},

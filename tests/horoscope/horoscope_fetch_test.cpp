@@ -69,6 +69,9 @@ TEST(HoroscopeFetchWire, PageNameThatWouldBreakTheRequestIsNotSent) {
   EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
 
+struct AnswerCase;
+void PrintTo(const AnswerCase& c, std::ostream* os);
+
 struct AnswerCase {
   const char* name;
   std::string answer;
@@ -156,6 +159,9 @@ TEST(HoroscopeFetchConnection, ConnectionClosedByTheServerIsReplaced) {
   EXPECT_EQ(server.ConnectionsAccepted(), 2);
   EXPECT_EQ(server.Received(1), RequestFor("leo.html", HostOf(server)));
 }
+
+struct CloseCase;
+void PrintTo(const CloseCase& c, std::ostream* os);
 
 struct CloseCase {
   const char* name;
@@ -271,6 +277,9 @@ TEST(HoroscopeFetchCookies, TakenFromFailedAnswersToo) {
   EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), "id=7"));
 }
 
+struct UnsentCookieCase;
+void PrintTo(const UnsentCookieCase& c, std::ostream* os);
+
 struct UnsentCookieCase {
   const char* name;
   std::string setCookie;
@@ -315,6 +324,9 @@ FetchLimits ShortExchange() {
   limits.exchangeTimeout = 700ms;
   return limits;
 }
+
+struct SlowServerCase;
+void PrintTo(const SlowServerCase& c, std::ostream* os);
 
 struct SlowServerCase {
   const char* name;
@@ -361,6 +373,9 @@ TEST(HoroscopeFetchLimits, TheProgramsBounds) {
   EXPECT_EQ(kDefaultFetchLimits.maxBodyBytes, 8u * 1024 * 1024);
   EXPECT_EQ(kMaxHttpLineLength, 16384u);
 }
+
+struct CapCase;
+void PrintTo(const CapCase& c, std::ostream* os);
 
 struct CapCase {
   const char* name;
@@ -417,5 +432,11 @@ TEST(HoroscopeFetchLimits, EightMebibytesIsTheProgramsCap) {
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
   EXPECT_EQ(server.Requests().size(), 2u);
 }
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnsentCookieCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SlowServerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace

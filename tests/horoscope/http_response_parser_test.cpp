@@ -35,6 +35,8 @@ struct ParserCase {
   std::size_t maxBody = kDefaultFetchLimits.maxBodyBytes;
 };
 
+void PrintTo(const ParserCase& c, std::ostream* os) { *os << c.name; }
+
 Outcome Parse(const ParserCase& c, const std::vector<std::size_t>& cuts) {
   HttpResponseParser parser(c.maxBody);
   std::size_t from = 0;
@@ -58,6 +60,13 @@ std::string Line(std::size_t bytesBeforeLf) {  // a header line of that many byt
   std::string line = "X-Long: ";
   line.append(bytesBeforeLf - line.size() - 1, 'a');
   return line + "\r\n";
+}
+
+// Header lines of 1000 bytes each, together at least totalBytes.
+std::string ManyHeaders(std::size_t totalBytes) {
+  std::string lines;
+  while (lines.size() < totalBytes) lines += Line(1000);
+  return lines;
 }
 
 constexpr auto kNone = HttpParseError::kNone;
@@ -147,6 +156,10 @@ const ParserCase kCases[] = {
      {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
     {"StatusLineOverTheLimitWithoutLineFeedYet", "HTTP/1.1 200 " + std::string(16373, 'K'), false,
      {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
+    {"ManyHeaderLinesOverTheTotal", "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes + 10000) + "\r\n", false,
+     {State::kFailed, 200, "", HttpParseError::kHeadersTooLarge, false, false}},
+    {"ManyHeaderLinesUnderTheTotal", "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes / 2) + "Content-Length: 0\r\n\r\n",
+     false, {State::kComplete, 200, "", kNone, false, true}},
     {"ChunkSizeLineOverTheLimit",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16382, 'e') + "\r\nx\r\n0\r\n\r\n",
      false, {State::kFailed, 200, "", HttpParseError::kLineTooLong, false, false}},
@@ -177,9 +190,11 @@ TEST_P(ParserSlicing, ByteByByte) {
 
 TEST_P(ParserSlicing, CutInTwoAtEveryPoint) {
   const ParserCase& c = GetParam();
-  // The long-line answers have tens of thousands of cut points; every
-  // 97th of them (and the ones near the line end) is plenty there.
-  std::size_t step = c.answer.size() > 4096 ? 97 : 1;
+  // The long answers have up to a million cut points; a few hundred spread
+  // over them (and every one near the end) are plenty there.
+  std::size_t step = 1;
+  if (c.answer.size() > 65536) step = c.answer.size() / 60;
+  else if (c.answer.size() > 4096) step = c.answer.size() / 500;
   for (std::size_t cut = 0; cut <= c.answer.size(); cut += step) {
     ASSERT_EQ(Parse(c, {cut}), c.expected) << "cut at " << cut;
   }
