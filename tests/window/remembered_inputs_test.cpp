@@ -6,11 +6,21 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "birth_date.h"
+#include "form1.h"
+#include "form_test_support.h"
+#include "text_1251.h"
 
 namespace {
 
@@ -289,6 +299,380 @@ TEST_F(RememberedInputsTest, ABlockedProgramKeyGivesDefaultsAndStoresNothing) {
   EXPECT_FALSE(store.IsOpen());
   EXPECT_EQ(store.ReadText("Дата2", "31.08.1982"), "31.08.1982");
   EXPECT_EQ(ErrorOf([&] { store.WriteText("Имя1", "Иван"); }), std::nullopt);
+  EXPECT_FALSE(KeyExists(kProgramKey));
+}
+
+// ---- the window's creation, close and end of session ----------------------
+
+// The four inputs as the user sees them: the fields' texts and the dates
+// that the pickers show (their own text, in the Russian short date form).
+struct Inputs {
+  std::string userName;
+  std::string partnerName;
+  std::string userDate;
+  std::string partnerDate;
+  bool operator==(const Inputs&) const = default;
+};
+
+void PrintTo(const Inputs& inputs, std::ostream* out) {
+  *out << "{" << inputs.userName << ", " << inputs.partnerName << ", " << inputs.userDate << ", "
+       << inputs.partnerDate << "}";
+}
+
+std::string ShownText(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  return Text1251From(text);
+}
+
+// The picker's own date, asked of the control itself.
+std::string PickedDate(HWND picker) {
+  SYSTEMTIME time{};
+  if (SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID) return "none";
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u.%02u.%04u", time.wDay, time.wMonth, time.wYear);
+  return text;
+}
+
+Inputs ShownInputs(const TForm1& form) {
+  const Inputs inputs{ShownText(form.Edit1.Handle()), ShownText(form.Edit2.Handle()),
+                      PickedDate(form.DateTimePicker1.Handle()), PickedDate(form.DateTimePicker2.Handle())};
+  // What the picker shows must be the date it holds.
+  EXPECT_EQ(ShownText(form.DateTimePicker1.Handle()), inputs.userDate);
+  EXPECT_EQ(ShownText(form.DateTimePicker2.Handle()), inputs.partnerDate);
+  return inputs;
+}
+
+const Inputs kStartingInputs{"", "", "21.06.1980", "31.08.1982"};
+
+BirthDate DateOf(const char* text) { return ParseBirthDateText(text).value(); }
+
+// Form1 as the program makes it, still hidden: the constructor has run
+// FormCreate.
+std::unique_ptr<TForm1> MakeForm() {
+  return std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, "http://127.0.0.1:9");
+}
+
+// The user closes the window with its close box.
+void CloseByUser(TForm1& form) {
+  const HWND window = form.Handle();
+  ASSERT_TRUE(IsWindow(window));
+  SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(window)) << "the window must close";
+}
+
+// Windows ends the session (log-off) while the window is open.
+void EndSession(TForm1& form) {
+  EXPECT_TRUE(SendMessageW(form.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+  SendMessageW(form.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+}
+
+void TypeInputs(TForm1& form, const Inputs& inputs) {
+  form.Edit1.SetText(inputs.userName);
+  form.Edit2.SetText(inputs.partnerName);
+  form.DateTimePicker1.SetDate(DateOf(inputs.userDate.c_str()));
+  form.DateTimePicker2.SetDate(DateOf(inputs.partnerDate.c_str()));
+}
+
+// The four stored values, each as a REG_SZ text, or "<missing>" / "<type N>".
+Inputs StoredInputs() {
+  auto text = [](const wchar_t* name) -> std::string {
+    const auto value = StoredValue(name);
+    if (!value) return "<missing>";
+    if (value->type != REG_SZ) return "<type " + std::to_string(value->type) + ">";
+    // Exactly the text and one zero, nothing more.
+    std::wstring wide(value->data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(wide.data(), value->data.data(), wide.size() * sizeof(wchar_t));
+    if (wide.empty() || wide.back() != L'\0' || value->data.size() % sizeof(wchar_t) != 0) return "<no closing zero>";
+    wide.pop_back();
+    if (wide.find(L'\0') != std::wstring::npos) return "<zero inside>";
+    return Text1251From(wide);
+  };
+  return {text(L"Имя1"), text(L"Имя2"), text(L"Дата1"), text(L"Дата2")};
+}
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  bool operator==(const ShownBox&) const = default;
+};
+
+void PrintTo(const ShownBox& box, std::ostream* out) { *out << "{\"" << box.text << "\", \"" << box.caption << "\"}"; }
+
+// The error boxes shown, each checked for the error icon and its one button.
+std::vector<ShownBox> ErrorBoxes(const MessageBoxCatcher& catcher) {
+  std::vector<ShownBox> boxes;
+  for (const CaughtBox& box : catcher.Boxes()) {
+    EXPECT_TRUE(box.HasErrorIcon) << box.Text;
+    EXPECT_EQ(box.Buttons, 1) << box.Text;
+    boxes.push_back({box.Text, box.Caption});
+  }
+  return boxes;
+}
+
+using FormInputsTest = RememberedInputsTest;
+
+TEST_F(FormInputsTest, FirstStartShowsTheDefaultsAndTheCloseWritesTheSection) {
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_EQ(ShownInputs(*form), kStartingInputs);
+  EXPECT_TRUE(catcher.Boxes().empty());
+  // While the window is open the program's key is there, empty.
+  ASSERT_TRUE(KeyExists(kProgramKey));
+  EXPECT_EQ(CountsOf(kProgramKey).subkeys, 0u);
+  EXPECT_EQ(CountsOf(kProgramKey).values, 0u);
+
+  CloseByUser(*form);
+  EXPECT_TRUE(catcher.Boxes().empty());
+  EXPECT_EQ(StoredInputs(), kStartingInputs);
+  EXPECT_EQ(CountsOf(kSectionKey).values, 4u);
+  EXPECT_EQ(CountsOf(kProgramKey).values, 0u);
+}
+
+TEST_F(FormInputsTest, WhatTheUserLeftComesBackAtTheNextStart) {
+  const MessageBoxCatcher catcher;
+  const Inputs typed{"Иван", "Мария", "15.05.1985", "03.09.1987"};
+  {
+    auto form = MakeForm();
+    TypeInputs(*form, typed);
+    CloseByUser(*form);
+  }
+  EXPECT_EQ(StoredValue(L"Имя1")->data, StringBytes(L"Иван"));
+  EXPECT_EQ(StoredValue(L"Имя2")->data, StringBytes(L"Мария"));
+  EXPECT_EQ(StoredValue(L"Дата1")->data, StringBytes(L"15.05.1985"));
+  EXPECT_EQ(StoredValue(L"Дата2")->data, StringBytes(L"03.09.1987"));
+  EXPECT_EQ(StoredValue(L"Дата2")->data.size(), 22u);
+  EXPECT_EQ(StoredValue(L"Имя1")->type, static_cast<DWORD>(REG_SZ));
+
+  auto nextStart = MakeForm();
+  EXPECT_EQ(ShownInputs(*nextStart), typed);
+  EXPECT_TRUE(catcher.Boxes().empty());
+}
+
+// Names go to the registry exactly as they stand in the fields.
+class StoreCases : public FormInputsTest, public testing::WithParamInterface<Inputs> {};
+
+TEST_P(StoreCases, TheCloseStoresTheFieldsAsTheyStandAndTheNextStartShowsThem) {
+  const MessageBoxCatcher catcher;
+  {
+    auto form = MakeForm();
+    TypeInputs(*form, GetParam());
+    CloseByUser(*form);
+  }
+  EXPECT_EQ(StoredInputs(), GetParam());
+  auto nextStart = MakeForm();
+  EXPECT_EQ(ShownInputs(*nextStart), GetParam());
+  EXPECT_TRUE(catcher.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, StoreCases,
+                         testing::Values(Inputs{" Иван", "Мария ", "01.01.2000", "29.02.2004"},
+                                         Inputs{"Александра-Виктория1", "", "14.09.1752", "31.12.9999"},
+                                         Inputs{"", "Ёж & Ко", "21.06.1980", "31.08.1982"}));
+
+// One stored situation at the start and what the user then sees.
+struct Planted {
+  const wchar_t* name;
+  DWORD type;
+  std::wstring text;  // string types: planted with its zero
+};
+
+struct LoadCase {
+  const char* label;
+  std::vector<Planted> planted;
+  Inputs shown;
+  std::vector<ShownBox> boxes;
+};
+
+class LoadCases : public FormInputsTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadCases, TheStartShowsWhatIsStoredOrSaysWhatIsWrong) {
+  for (const Planted& value : GetParam().planted) {
+    if (value.type == REG_DWORD) {
+      PlantValue(value.name, REG_DWORD, &kNumber, sizeof kNumber);
+    } else {
+      PlantText(value.name, value.text, value.type);
+    }
+  }
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_EQ(ErrorBoxes(catcher), GetParam().boxes);
+  EXPECT_EQ(ShownInputs(*form), GetParam().shown);
+  EXPECT_FALSE(IsWindowVisible(form->Handle())) << "loading happens before the first show";
+}
+
+const Planted kGoodUser{L"Имя1", REG_SZ, L"Иван"};
+const Planted kGoodPartner{L"Имя2", REG_SZ, L"Мария"};
+const Planted kGoodUserDate{L"Дата1", REG_SZ, L"15.05.1985"};
+const Planted kGoodPartnerDate{L"Дата2", REG_SZ, L"03.09.1987"};
+
+ShownBox Error(const char* text) { return {text, "Orvessa"}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, LoadCases,
+    testing::Values(
+        LoadCase{"NothingStored", {}, kStartingInputs, {}},
+        LoadCase{"AllFour",
+                 {kGoodUser, kGoodPartner, kGoodUserDate, kGoodPartnerDate},
+                 {"Иван", "Мария", "15.05.1985", "03.09.1987"},
+                 {}},
+        LoadCase{"OnlyTheNames", {kGoodUser, kGoodPartner}, {"Иван", "Мария", "21.06.1980", "31.08.1982"}, {}},
+        LoadCase{"BlanksAroundNames",
+                 {{L"Имя1", REG_SZ, L" Иван"}, {L"Имя2", REG_SZ, L"Мария "}},
+                 {" Иван", "Мария ", "21.06.1980", "31.08.1982"},
+                 {}},
+        LoadCase{"TwentyCharacterName",
+                 {{L"Имя2", REG_SZ, L"Александра-Виктория1"}},
+                 {"", "Александра-Виктория1", "21.06.1980", "31.08.1982"},
+                 {}},
+        LoadCase{"EmptyStoredName",
+                 {{L"Имя1", REG_SZ, L""}, kGoodPartner, kGoodUserDate},
+                 {"", "Мария", "15.05.1985", "31.08.1982"},
+                 {}},
+        LoadCase{"EmptyUserDate",
+                 {kGoodUser, kGoodPartner, {L"Дата1", REG_SZ, L""}, kGoodPartnerDate},
+                 {"Иван", "Мария", "21.06.1980", "31.08.1982"},
+                 {Error("'' is not a valid date.")}},
+        LoadCase{"ImpossiblePartnerDate",
+                 {kGoodUser, kGoodPartner, kGoodUserDate, {L"Дата2", REG_SZ, L"31.02.1982"}},
+                 {"Иван", "Мария", "15.05.1985", "31.08.1982"},
+                 {Error("'31.02.1982' is not a valid date.")}},
+        LoadCase{"BadUserDateStopsBeforeAGoodPartnerDate",
+                 {kGoodUser, kGoodPartner, {L"Дата1", REG_SZ, L"abc"}, {L"Дата2", REG_SZ, L"01.01.1990"}},
+                 {"Иван", "Мария", "21.06.1980", "31.08.1982"},
+                 {Error("'abc' is not a valid date.")}},
+        LoadCase{"DateInAnotherForm",
+                 {kGoodUser, {L"Дата1", REG_SZ, L"1.6.1980"}},
+                 {"Иван", "", "21.06.1980", "31.08.1982"},
+                 {Error("'1.6.1980' is not a valid date.")}},
+        LoadCase{"UserNameAsNumber",
+                 {{L"Имя1", REG_DWORD, L""}, kGoodPartner, kGoodUserDate, kGoodPartnerDate},
+                 kStartingInputs,
+                 {Error("Invalid data type for 'Имя1'")}},
+        LoadCase{"PartnerNameAsNumber",
+                 {kGoodUser, {L"Имя2", REG_DWORD, L""}, kGoodUserDate, kGoodPartnerDate},
+                 {"Иван", "", "21.06.1980", "31.08.1982"},
+                 {Error("Invalid data type for 'Имя2'")}},
+        LoadCase{"PartnerDateAsNumber",
+                 {kGoodUser, kGoodPartner, kGoodUserDate, {L"Дата2", REG_DWORD, L""}},
+                 {"Иван", "Мария", "15.05.1985", "31.08.1982"},
+                 {Error("Invalid data type for 'Дата2'")}},
+        LoadCase{"ExpandableStringsTakenLiterally",
+                 {{L"Имя1", REG_EXPAND_SZ, L"%PATH%"}, {L"Дата1", REG_EXPAND_SZ, L"15.05.1985"}},
+                 {"%PATH%", "", "15.05.1985", "31.08.1982"},
+                 {}},
+        LoadCase{"DateBeforeWhatThePickersShow",
+                 {kGoodUser, kGoodPartner, {L"Дата1", REG_SZ, L"01.01.1700"}, kGoodPartnerDate},
+                 {"Иван", "Мария", "21.06.1980", "31.08.1982"},
+                 {Error("'01.01.1700' is not a valid date.")}},
+        LoadCase{"DayBeforeTheFirstDayThePickersShow",
+                 {kGoodUserDate, {L"Дата2", REG_SZ, L"13.09.1752"}},
+                 {"", "", "15.05.1985", "31.08.1982"},
+                 {Error("'13.09.1752' is not a valid date.")}},
+        LoadCase{"FirstDayThePickersShow",
+                 {{L"Дата2", REG_SZ, L"14.09.1752"}},
+                 {"", "", "21.06.1980", "14.09.1752"},
+                 {}}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
+
+TEST_F(FormInputsTest, AfterTheErrorBoxTheWindowIsMadeAndShownAsUsual) {
+  PlantText(L"Имя1", L"Иван");
+  PlantValue(L"Имя2", REG_DWORD, &kNumber, sizeof kNumber);
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("Invalid data type for 'Имя2'")});
+  form->Show();
+  RunUntilIdle(*form);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(ShownInputs(*form), (Inputs{"Иван", "", "21.06.1980", "31.08.1982"}));
+  EXPECT_EQ(GetFocus(), form->Edit1.Handle());
+}
+
+TEST_F(FormInputsTest, AfterABadValueTheCloseWritesFourGoodOnesAndTheNextStartIsQuiet) {
+  PlantText(L"Имя1", L"Иван");
+  PlantText(L"Дата1", L"abc");
+  PlantText(L"Дата2", L"01.01.1990");
+  {
+    const MessageBoxCatcher catcher;
+    auto form = MakeForm();
+    EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("'abc' is not a valid date.")});
+    CloseByUser(*form);
+    EXPECT_EQ(catcher.Boxes().size(), 1u) << "the close shows nothing";
+  }
+  const Inputs repaired{"Иван", "", "21.06.1980", "31.08.1982"};
+  EXPECT_EQ(StoredInputs(), repaired);
+
+  const MessageBoxCatcher catcher;
+  auto nextStart = MakeForm();
+  EXPECT_EQ(ShownInputs(*nextStart), repaired);
+  EXPECT_TRUE(catcher.Boxes().empty());
+}
+
+TEST_F(FormInputsTest, AFailedStoreIsShownAndTheWindowStillCloses) {
+  MakeVolatileProgramKey();
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_TRUE(catcher.Boxes().empty());
+  TypeInputs(*form, {"Иван", "Мария", "15.05.1985", "03.09.1987"});
+  CloseByUser(*form);
+  EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("Failed to create key ZLuna.")});
+  EXPECT_FALSE(KeyExists(kSectionKey));
+}
+
+TEST_F(FormInputsTest, TheEndOfTheSessionStoresTheInputsWithoutAnyBox) {
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  const Inputs typed{"Иван", "Мария", "15.05.1985", "03.09.1987"};
+  TypeInputs(*form, typed);
+  EndSession(*form);
+  EXPECT_EQ(StoredInputs(), typed);
+  EXPECT_TRUE(catcher.Boxes().empty());
+
+  form.reset();  // the program ends without a close by the user
+  auto nextStart = MakeForm();
+  EXPECT_EQ(ShownInputs(*nextStart), typed);
+  EXPECT_TRUE(catcher.Boxes().empty());
+}
+
+TEST_F(FormInputsTest, AnEndOfSessionThatIsCalledOffStoresNothing) {
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  TypeInputs(*form, {"Иван", "Мария", "15.05.1985", "03.09.1987"});
+  SendMessageW(form->Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+  EXPECT_FALSE(KeyExists(kSectionKey));
+  EXPECT_TRUE(catcher.Boxes().empty());
+}
+
+TEST_F(FormInputsTest, AFailedStoreAtTheEndOfTheSessionShowsNothing) {
+  MakeVolatileProgramKey();
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  TypeInputs(*form, {"Иван", "Мария", "15.05.1985", "03.09.1987"});
+  EndSession(*form);
+  EXPECT_TRUE(catcher.Boxes().empty());
+  EXPECT_FALSE(KeyExists(kSectionKey));
+}
+
+TEST_F(FormInputsTest, WithoutTheProgramKeyTheStartShowsTheDefaultsAndTheCloseNothing) {
+  BlockProgramKey();
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_EQ(ShownInputs(*form), kStartingInputs);
+  TypeInputs(*form, {"Иван", "Мария", "15.05.1985", "03.09.1987"});
+  CloseByUser(*form);
+  EXPECT_TRUE(catcher.Boxes().empty());
+  EXPECT_FALSE(KeyExists(kProgramKey));
+}
+
+TEST_F(FormInputsTest, TheKeyOpenedAtTheStartIsTheOneTheCloseWritesTo) {
+  // Another program removes the key while the window is open: the close
+  // finds the key it opened gone, and says so.
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  ForgetProgramKey();
+  CloseByUser(*form);
+  EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("Failed to create key ZLuna.")});
   EXPECT_FALSE(KeyExists(kProgramKey));
 }
 
