@@ -1,0 +1,282 @@
+// Form1 as the user first sees it: the frame, the controls where the layout
+// puts them, the starting texts, the tab order, the hints and the pointer.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "form_test_support.h"
+#include "text_1251.h"
+
+namespace {
+
+using namespace std::chrono;
+
+RECT RectInClient(HWND parent, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+class Form1Layout : public ::testing::Test {
+ protected:
+  void SetUp() override { form = MakeShownForm(); }
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Form1Layout, FixedDialogFrameCaptionedZelvinaWithTheClientSizeOfTheLayout) {
+  const HWND window = form->Handle();
+  EXPECT_EQ(Text1251From([&] {
+              wchar_t caption[64] = {};
+              GetWindowTextW(window, caption, 64);
+              return std::wstring(caption);
+            }()),
+            "Zelvina");
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 590);
+  EXPECT_EQ(client.bottom, 584);
+
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_EQ(GetMenu(window), nullptr);
+}
+
+TEST_F(Form1Layout, OpensCentredOnTheScreen) {
+  RECT frame;
+  GetWindowRect(form->Handle(), &frame);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_NEAR(frame.left, screenWidth - frame.right, 1);
+  EXPECT_NEAR(frame.top, screenHeight - frame.bottom, 1);
+}
+
+TEST_F(Form1Layout, CannotBeMaximisedOrResized) {
+  RECT before;
+  GetWindowRect(form->Handle(), &before);
+  SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  RunUntilIdle(*form);
+  RECT after;
+  GetWindowRect(form->Handle(), &after);
+  EXPECT_FALSE(IsZoomed(form->Handle()));
+  EXPECT_TRUE(EqualRect(&before, &after));
+  // The frame offers no sizing border to drag.
+  POINT corner{after.right - 1, after.bottom - 1};
+  const LRESULT hit = SendMessageW(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y));
+  EXPECT_NE(hit, HTBOTTOMRIGHT);
+}
+
+struct ChildPlace {
+  const char* name;
+  HWND (*handle)(TForm1&);
+  const wchar_t* windowClass;
+  RECT bounds;
+};
+
+const ChildPlace kChildren[] = {
+    {"Edit1", [](TForm1& f) { return f.Edit1.Handle(); }, L"Edit", {65, 147, 195, 168}},
+    {"DateTimePicker1", [](TForm1& f) { return f.DateTimePicker1.Handle(); },
+     L"SysDateTimePick32", {65, 178, 195, 199}},
+    {"Edit2", [](TForm1& f) { return f.Edit2.Handle(); }, L"Edit", {248, 147, 378, 168}},
+    {"DateTimePicker2", [](TForm1& f) { return f.DateTimePicker2.Handle(); },
+     L"SysDateTimePick32", {248, 178, 378, 199}},
+};
+
+TEST_F(Form1Layout, InputControlsLieWhereTheLayoutPutsThem) {
+  for (const ChildPlace& child : kChildren) {
+    SCOPED_TRACE(child.name);
+    const HWND handle = child.handle(*form);
+    ASSERT_TRUE(IsWindow(handle));
+    EXPECT_TRUE(IsWindowVisible(handle));
+    EXPECT_EQ(GetParent(handle), form->Handle());
+    EXPECT_EQ(lstrcmpiW(ClassOf(handle).c_str(), child.windowClass), 0) << ClassOf(handle).size();
+    const RECT r = RectInClient(form->Handle(), handle);
+    EXPECT_EQ(r.left, child.bounds.left);
+    EXPECT_EQ(r.top, child.bounds.top);
+    EXPECT_EQ(r.right, child.bounds.right);
+    EXPECT_EQ(r.bottom, child.bounds.bottom);
+  }
+}
+
+TEST_F(Form1Layout, DatePickersShowAShortDateWithACalendarButtonAndNoCheckBox) {
+  for (HWND picker : {form->DateTimePicker1.Handle(), form->DateTimePicker2.Handle()}) {
+    const LONG_PTR style = GetWindowLongPtrW(picker, GWL_STYLE);
+    EXPECT_EQ(style & DTS_SHORTDATEFORMAT, DTS_SHORTDATEFORMAT);
+    EXPECT_FALSE(style & DTS_SHOWNONE);
+    EXPECT_FALSE(style & DTS_UPDOWN);
+  }
+}
+
+TEST_F(Form1Layout, StartsWithTheStartingTextsAndDates) {
+  EXPECT_EQ(form->Edit1.Text(), "");
+  EXPECT_EQ(form->Edit2.Text(), "");
+  EXPECT_EQ(form->DateTimePicker1.Date(), (year_month_day{year{1980}, June, day{21}}));
+  EXPECT_EQ(form->DateTimePicker2.Date(), (year_month_day{year{1982}, August, day{31}}));
+  EXPECT_EQ(form->L2.Caption(), "");
+  EXPECT_EQ(form->L3.Caption(), "");
+  EXPECT_TRUE(form->L2.Visible());
+  EXPECT_TRUE(form->L3.Visible());
+  EXPECT_EQ(form->Label2.Caption(), "Ваше имя и дата рождения:");
+  EXPECT_EQ(form->Label3.Caption(), "Ваша избранница/избранник:");
+  EXPECT_EQ(form->Label4.Caption(), "Zelvina");
+  EXPECT_EQ(form->Label5.Caption(),
+            "астрологическое предсказание любви и определение совместимость по имени!");
+  EXPECT_EQ(form->Label6.Caption(), "версия: 1.6.0 Build 42 от 18.08.2009");
+  EXPECT_EQ(form->Label7.Caption(), "");
+  EXPECT_EQ(form->Shape3.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(form->Label1.FontColor(), RGB(0, 0, 255));
+}
+
+TEST_F(Form1Layout, InformationLabelStartsWithTheWholeParagraph) {
+  const std::string expected =
+      "Для получения астрологического прогноза ваших отношений с избранницей или избранником. "
+      "Ваш компьютер должен быть подключен к сети Интернет, для получения свежего гороскопа, "
+      "чтобы звёзды могли более точно предсказать совместимость отношений. Введите Ваше имя, "
+      "дату рождение, а так же, данные близкого Вам человека и нажмите кнопку \"Прогноз!\"  "
+      "Используя астрологический прогноз и параметры биоритмов, программа просчитает Ваш "
+      "любовный союз!";
+  EXPECT_EQ(form->InfoText(), expected);
+  EXPECT_EQ(form->InfoText().size(), 438u);
+  EXPECT_EQ(form->InfoText().find('\r'), std::string::npos);
+  EXPECT_EQ(form->InfoText().find('\n'), std::string::npos);
+}
+
+TEST_F(Form1Layout, FixedLabelsKeepTheirSizeAndFittedLabelsKeepTheirCorner) {
+  struct Fixed {
+    const TLabel& label;
+    RECT bounds;
+  };
+  for (const Fixed& f : {Fixed{form->Label5, {113, 34, 425, 65}}, Fixed{form->L1, {280, 232, 569, 457}},
+                         Fixed{form->L2, {342, 467, 577, 481}}, Fixed{form->L3, {376, 489, 553, 545}},
+                         Fixed{form->Label7, {424, 153, 458, 187}}}) {
+    const RECT r = f.label.BoundsRect();
+    EXPECT_TRUE(EqualRect(&r, &f.bounds)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  form->SetPairText("Иван(Телец) и Мария(Дева)");
+  const RECT pair = form->L2.BoundsRect();
+  EXPECT_EQ(pair.right - pair.left, 235);
+
+  struct Fitted {
+    const TLabel& label;
+    POINT corner;
+  };
+  for (const Fitted& f : {Fitted{form->Label1, {493, 562}}, Fitted{form->Label2, {48, 111}},
+                          Fitted{form->Label3, {230, 111}}, Fitted{form->Label4, {113, 10}},
+                          Fitted{form->Label6, {113, 64}}}) {
+    const RECT r = f.label.BoundsRect();
+    EXPECT_EQ(r.left, f.corner.x);
+    EXPECT_EQ(r.top, f.corner.y);
+    EXPECT_GT(r.right - r.left, 20);
+    EXPECT_LT(r.bottom - r.top, 30);
+    EXPECT_LE(r.right, 590) << "a fitted label runs off the window";
+  }
+}
+
+TEST_F(Form1Layout, Edit1HasTheFocusAtFirstShow) {
+  EXPECT_EQ(GetFocus(), form->Edit1.Handle());
+}
+
+TEST_F(Form1Layout, TabAndShiftTabWalkTheFourInputsInOrder) {
+  const HWND order[] = {form->Edit1.Handle(), form->DateTimePicker1.Handle(), form->Edit2.Handle(),
+                        form->DateTimePicker2.Handle()};
+  ASSERT_EQ(GetFocus(), order[0]);
+  for (int step = 1; step <= 4; ++step) {
+    PressKey(*form, VK_TAB);
+    EXPECT_EQ(GetFocus(), order[step % 4]) << "after Tab number " << step;
+  }
+  for (int step = 1; step <= 4; ++step) {
+    PressKey(*form, VK_TAB, /*shift=*/true);
+    EXPECT_EQ(GetFocus(), order[(4 - step) % 4]) << "after Shift+Tab number " << step;
+  }
+}
+
+struct HintCase {
+  POINT point;
+  const char* hint;
+};
+
+TEST_F(Form1Layout, HintsOfTheButtonFaceTheClickAreaAndTheInputs) {
+  const HintCase cases[] = {
+      {{440, 170}, "Прогноз!"},          // inside the click area
+      {{424, 153}, "Прогноз!"},          // its top-left pixel
+      {{457, 186}, "Прогноз!"},          // its bottom-right pixel
+      {{423, 170}, "Получить прогноз"},  // the face's outer frame, left
+      {{440, 152}, "Получить прогноз"},  // top
+      {{458, 170}, "Получить прогноз"},  // right
+      {{440, 187}, "Получить прогноз"},  // bottom
+      {{100, 157}, "Имя"},
+      {{300, 157}, "Имя"},
+      {{100, 188}, "Дата рождения"},
+      {{300, 188}, "Дата рождения"},
+      {{410, 170}, ""},  // the ring has none
+      {{500, 568}, ""},  // nor the link
+      {{400, 300}, ""},  // nor the information label
+  };
+  for (const HintCase& c : cases) {
+    EXPECT_EQ(form->HintAt(c.point), c.hint) << c.point.x << "," << c.point.y;
+  }
+}
+
+TEST_F(Form1Layout, AHintShowsWhenThePointerRestsOnTheButton) {
+  MovePointerTo(*form, POINT{440, 170});
+  HWND tip = nullptr;
+  for (int i = 0; i < 100 && !tip; ++i) {
+    RunUntilIdle(*form);
+    HWND candidate = FindWindowW(TOOLTIPS_CLASSW, nullptr);
+    if (candidate && IsWindowVisible(candidate)) tip = candidate;
+  }
+  ASSERT_NE(tip, nullptr) << "no hint came up";
+  wchar_t text[64] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.lpszText = text;
+  ASSERT_TRUE(SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(Text1251From(text), "Прогноз!");
+  MovePointerToScreen(*form, POINT{2, 2});
+}
+
+struct CursorCase {
+  POINT point;
+  LPCWSTR cursor;
+  const char* where;
+};
+
+TEST_F(Form1Layout, PointerShapeFollowsTheItemsUnderIt) {
+  const RECT link = form->Label1.BoundsRect();
+  const CursorCase cases[] = {
+      {{440, 170}, IDC_HAND, "click area"},
+      {{423, 152}, IDC_HAND, "button face's outer frame"},
+      {{(link.left + link.right) / 2, (link.top + link.bottom) / 2}, IDC_HAND, "link"},
+      {{100, 157}, IDC_IBEAM, "name field"},
+      {{410, 170}, IDC_ARROW, "ring"},
+      {{400, 300}, IDC_ARROW, "information label"},
+      {{20, 400}, IDC_ARROW, "background"},
+  };
+  for (const CursorCase& c : cases) {
+    MovePointerTo(*form, c.point);
+    POINT screen = c.point;
+    ClientToScreen(form->Handle(), &screen);
+    // The window or the child control at that point (not a hint that
+    // may be showing there).
+    const HWND under = ChildWindowFromPointEx(form->Handle(), c.point, CWP_SKIPINVISIBLE);
+    SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.where;
+  }
+  MovePointerToScreen(*form, POINT{2, 2});
+}
+
+}  // namespace

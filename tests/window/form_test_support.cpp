@@ -1,0 +1,270 @@
+#include "form_test_support.h"
+
+#include <winsock2.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "message_loop.h"
+#include "text_1251.h"
+
+namespace {
+
+// The test display has no window manager. Wine's X11 driver then waits two
+// seconds for a manager that never comes each time a framed window is
+// hidden or destroyed; telling it that windows are not managed removes the
+// wait (true on this display anyway). Wine reads it when its X11 driver
+// loads; the per-program AppDefaults key is not honoured for it here, so
+// it goes in the test prefix's user-wide key. Windows has no such key.
+struct UnmanagedWindowsUnderWine {
+  UnmanagedWindowsUnderWine() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Wine\\X11 Driver", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+      const wchar_t value[] = L"N";
+      RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     sizeof value);
+      RegCloseKey(key);
+    }
+  }
+} unmanagedWindowsUnderWine;
+
+}  // namespace
+
+void RunUntilIdle(TForm1& form) {
+  // A few rounds: input from SendInput and X events reach the queue a
+  // little after they are sent.
+  for (int round = 0; round < 3; ++round) {
+    while (RunOneTurn(form) == LoopTurn::Dispatched) {
+    }
+    Sleep(15);
+  }
+  while (RunOneTurn(form) == LoopTurn::Dispatched) {
+  }
+}
+
+namespace {
+
+// A mouse event at the pointer's current place: a move of nothing, or a button.
+void SendMouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+void MovePointerToScreen(TForm1& form, POINT screenPoint) {
+  // The exact pixel, then a move event there, as the mouse driver sends it.
+  SetCursorPos(screenPoint.x, screenPoint.y);
+  SendMouse(MOUSEEVENTF_MOVE);
+  RunUntilIdle(form);
+}
+
+void MovePointerTo(TForm1& form, POINT clientPoint) {
+  POINT screen = clientPoint;
+  ClientToScreen(form.Handle(), &screen);
+  MovePointerToScreen(form, screen);
+}
+
+void ClickAt(TForm1& form, POINT clientPoint) {
+  MovePointerTo(form, clientPoint);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  RunUntilIdle(form);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  RunUntilIdle(form);
+}
+
+void PressKey(TForm1& form, WORD virtualKey, bool shift) {
+  std::vector<INPUT> inputs;
+  auto key = [&](WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  };
+  if (shift) key(VK_SHIFT, false);
+  key(virtualKey, false);
+  key(virtualKey, true);
+  if (shift) key(VK_SHIFT, true);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  RunUntilIdle(form);
+}
+
+namespace {
+
+struct Dib {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+  int width, height;
+  Dib(int w, int h) : width(w), height(h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Dib() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> pixels(static_cast<size_t>(width) * height);
+    const auto* source = static_cast<const DWORD*>(bits);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const DWORD p = source[i];  // 0x00RRGGBB
+      pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    return pixels;
+  }
+};
+
+}  // namespace
+
+Rendering Rendering::Of(TForm1& form) {
+  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  SendMessageW(form.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dib.dc), PRF_CLIENT);
+  GdiFlush();
+  Rendering rendering;
+  rendering.width_ = dib.width;
+  rendering.height_ = dib.height;
+  rendering.pixels_ = dib.Pixels();
+  return rendering;
+}
+
+Rendering Rendering::OfScreen(TForm1& form) {
+  RunUntilIdle(form);
+  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  POINT origin{0, 0};
+  ClientToScreen(form.Handle(), &origin);
+  HDC screen = GetDC(nullptr);
+  BitBlt(dib.dc, 0, 0, dib.width, dib.height, screen, origin.x, origin.y, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  Rendering rendering;
+  rendering.width_ = dib.width;
+  rendering.height_ = dib.height;
+  rendering.pixels_ = dib.Pixels();
+  return rendering;
+}
+
+COLORREF Rendering::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside");
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+// The message box catcher.
+
+namespace {
+
+HHOOK g_hook = nullptr;
+std::vector<CaughtBox>* g_boxes = nullptr;
+
+std::string WindowText1251(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return Text1251From(text);
+}
+
+struct BoxParts {
+  std::string text;
+  int buttons = 0;
+  HICON icon = nullptr;
+};
+
+BOOL CALLBACK InspectChild(HWND child, LPARAM parts) {
+  auto& p = *reinterpret_cast<BoxParts*>(parts);
+  wchar_t className[32] = {};
+  GetClassNameW(child, className, 32);
+  if (lstrcmpiW(className, L"Button") == 0) {
+    ++p.buttons;
+  } else if (lstrcmpiW(className, L"Static") == 0) {
+    if (HICON icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0))) {
+      p.icon = icon;
+    } else if (GetWindowTextLengthW(child) > 0) {
+      p.text = WindowText1251(child);
+    }
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && g_boxes) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    GetClassNameW(box, className, 16);
+    if (lstrcmpW(className, L"#32770") == 0 && !GetPropW(box, L"OrvessaTestSeen")) {
+      SetPropW(box, L"OrvessaTestSeen", reinterpret_cast<HANDLE>(1));
+      BoxParts parts;
+      EnumChildWindows(box, InspectChild, reinterpret_cast<LPARAM>(&parts));
+      CaughtBox caught{};
+      caught.Text = parts.text;
+      caught.Caption = WindowText1251(box);
+      caught.Owner = GetWindow(box, GW_OWNER);
+      caught.OwnerEnabled = caught.Owner && IsWindowEnabled(caught.Owner);
+      caught.HasErrorIcon = parts.icon && parts.icon == LoadIconW(nullptr, IDI_HAND);
+      caught.HasInformationIcon = parts.icon && parts.icon == LoadIconW(nullptr, IDI_ASTERISK);
+      caught.Buttons = parts.buttons;
+      g_boxes->push_back(caught);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  }
+  return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+}  // namespace
+
+MessageBoxCatcher::MessageBoxCatcher() {
+  g_boxes = new std::vector<CaughtBox>();
+  g_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+  UnhookWindowsHookEx(g_hook);
+  g_hook = nullptr;
+  delete g_boxes;
+  g_boxes = nullptr;
+}
+
+const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const { return *g_boxes; }
+
+std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress) {
+  auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, baseAddress);
+  form->Show();
+  RunUntilIdle(*form);
+  return form;
+}
+
+std::string SampleSiteAddress() {
+  const char* address = std::getenv("ORVESSA_NGINX_ADDRESS");
+  return address ? address : "";
+}
+
+std::string DeadAddress() {
+  // A loopback port that was free a moment ago: bound, then released.
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  closesocket(s);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}

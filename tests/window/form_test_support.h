@@ -1,0 +1,77 @@
+#pragma once
+// What the window tests share: a Form1 made in the test process and shown,
+// the event loop run until it falls idle, real pointer and key input, a
+// rendering of the client area to look at pixels, and a catcher for the
+// message boxes the window shows.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form1.h"
+
+// Runs the program's event loop until it has dispatched everything waiting
+// and fallen idle once (the idle work included).
+void RunUntilIdle(TForm1& form);
+
+// Moves the real pointer to a client point of the window (or anywhere on the
+// screen), as a mouse would, and lets the window see it.
+void MovePointerTo(TForm1& form, POINT clientPoint);
+void MovePointerToScreen(TForm1& form, POINT screenPoint);
+// A left click at a client point: the pointer goes there, the button goes
+// down and up.
+void ClickAt(TForm1& form, POINT clientPoint);
+// Presses and releases one key (with Shift held when asked) through the
+// system's input, so it travels the event loop like the user's key.
+void PressKey(TForm1& form, WORD virtualKey, bool shift = false);
+
+// The client area as the window paints it: 32-bit pixels, top row first.
+class Rendering {
+ public:
+  static Rendering Of(TForm1& form);
+  // What is on the screen in the window's client area right now.
+  static Rendering OfScreen(TForm1& form);
+  COLORREF At(int x, int y) const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<COLORREF> pixels_;
+};
+
+// A message box seen by the catcher: read and closed at once.
+struct CaughtBox {
+  std::string Text;     // Windows-1251, as the box shows it
+  std::string Caption;  // Windows-1251
+  bool OwnerEnabled;    // whether the owner window was enabled while it showed
+  HWND Owner;
+  bool HasErrorIcon;
+  bool HasInformationIcon;
+  int Buttons;          // push buttons in the box
+};
+
+// While it lives, every message box of this thread is read and closed with
+// its OK button as soon as it is shown.
+class MessageBoxCatcher {
+ public:
+  MessageBoxCatcher();
+  ~MessageBoxCatcher();
+  MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+  MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+
+  const std::vector<CaughtBox>& Boxes() const;
+};
+
+// Form1 as the program makes it, shown on the screen, with no owner, and its
+// pages from `baseAddress`.
+std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress = "http://127.0.0.1:9");
+
+// The base address of the test nginx that serves the sample site.
+std::string SampleSiteAddress();
+
+// An address on loopback where nothing listens.
+std::string DeadAddress();
