@@ -49,8 +49,8 @@ int RunBenchmarksAndReportRatios(int argc, char** argv,
     const auto bottom = collector.medians().find(ratio.denominator);
     if (top == collector.medians().end() || bottom == collector.medians().end() ||
         bottom->second <= 0) {
+      // Left out by --benchmark_filter; a benchmark that failed counts above.
       std::printf("  %-52s  not measured\n", ratio.label.c_str());
-      status = 1;
       continue;
     }
     const double value = top->second / bottom->second;

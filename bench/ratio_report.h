@@ -3,7 +3,6 @@
 // ratios of two medians measured in the same run, each against its target.
 // A ratio is machine-independent where a time is not.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,8 @@ struct BenchmarkRatio {
 };
 
 // Every benchmark should be registered with repetitions, so that a median
-// exists. Returns the process exit status: 0 when every ratio meets its
-// target, 1 otherwise (or when a benchmark failed).
+// exists. Returns the process exit status: 0 when every ratio measured
+// meets its target and no benchmark failed, 1 otherwise. A ratio whose
+// benchmarks a filter left out is shown as not measured.
 int RunBenchmarksAndReportRatios(int argc, char** argv,
                                  const std::vector<BenchmarkRatio>& ratios);
