@@ -37,6 +37,10 @@ orvessa_start_wine() {
     touch "$prefix/.orvessa-ready"
   fi
   wineserver -p </dev/null >"$logdir/wineserver.log" 2>&1
+  # The first Wine process of a server session starts Wine's background
+  # services, and they inherit its standard streams: let a throw-away process
+  # with redirected streams be that first one, not a test under CTest's pipe.
+  wine cmd /c exit </dev/null >>"$logdir/wineserver.log" 2>&1
   orvessa_wine_started=1
 }
 
