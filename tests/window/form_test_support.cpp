@@ -243,6 +243,9 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const { return *g_boxes; }
 
 std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress) {
+  // Nothing remembered from an earlier program or test: the window starts
+  // with its starting inputs, as on a first start.
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
   auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, baseAddress);
   form->Show();
   RunUntilIdle(*form);
