@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Start-up benchmark: orvessa.exe from its start until its window shows on
+# the screen, against an empty-window Win32 program built with the same
+# toolchain and flags (bench/startup/), both under Wine on Xvfb, in one run.
+# Prints the medians, their ratio (target: at most 1.2), the peak working
+# sets and the size of orvessa.exe; fails when the target is missed.
+#
+#   tools/bench-startup.sh [REPETITIONS]     (default 30)
+#
+# bench/startup/launcher.cpp says what exactly is timed. ./test.sh does not
+# run this. BUILD_ROOT (default build/) holds the builds and the Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/install-deps.sh
+source tools/test-env.sh
+
+repetitions=${1:-30}
+orvessa_install_deps
+
+build_root=$(mkdir -p "${BUILD_ROOT:-build}" && cd "${BUILD_ROOT:-build}" && pwd)
+bench_dir=$build_root/bench-startup
+logdir=$bench_dir/logs
+mkdir -p "$logdir"
+
+cmake --preset windows -B "$build_root/windows" >"$logdir/configure-windows.log" 2>&1 \
+  || { cat "$logdir/configure-windows.log"; exit 1; }
+cmake --build "$build_root/windows" -j "$(nproc)" --target orvessa >"$logdir/build-windows.log" 2>&1 \
+  || { tail -n 40 "$logdir/build-windows.log"; exit 1; }
+cmake -S bench/startup -B "$bench_dir/build" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >"$logdir/configure-bench.log" 2>&1 \
+  || { cat "$logdir/configure-bench.log"; exit 1; }
+cmake --build "$bench_dir/build" -j "$(nproc)" >"$logdir/build-bench.log" 2>&1 \
+  || { tail -n 40 "$logdir/build-bench.log"; exit 1; }
+
+exe=$build_root/windows/window/orvessa.exe
+trap orvessa_stop_all EXIT
+trap 'exit 130' INT TERM
+orvessa_start_xvfb "$logdir"
+orvessa_start_wine "$bench_dir/wineprefix" "$logdir"
+
+echo "orvessa.exe: $(stat -c %s "$exe") bytes"
+status=0
+wine "$bench_dir/build/startup_launcher.exe" "$repetitions" \
+  "Z:$bench_dir/build/minimal_window.exe" "Z:$exe" 1.2 </dev/null || status=$?
+exit $status
