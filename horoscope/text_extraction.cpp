@@ -97,7 +97,8 @@ std::size_t CopyPlainBytes(const char* in, std::size_t size, std::size_t i, char
 
 }  // namespace
 
-// The steps of the specification, done in one forward pass:
+// The extraction is defined in steps over whole texts; here they are done
+// in one forward pass:
 //   K  = the body from the first marker on, less its last character (or the
 //        whole body when there is no marker);
 //   R1 = ReplaceAll(K, "begin-->", "");  R2 = ReplaceAll(R1, "<p>", "");
@@ -111,7 +112,7 @@ std::size_t CopyPlainBytes(const char* in, std::size_t size, std::size_t i, char
 std::string ExtractHoroscopeText(std::string_view pageBody) {
   std::string_view k = pageBody;
   if (const std::size_t c = pageBody.find(kMarker); c != std::string_view::npos) {
-    // c counts from 0, so the specification's position is c + 1 and the
+    // c counts from 0, so the marker's 1-based position is c + 1 and the
     // L - (c + 1) characters kept leave out the body's last one.
     k = pageBody.substr(c, pageBody.size() - c - 1);
   }
