@@ -200,6 +200,8 @@ std::vector<BYTE> Bytes(const std::wstring& text, bool withZero) {
   return {first, first + (text.size() + (withZero ? 1 : 0)) * sizeof(wchar_t)};
 }
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
+
 class ReadTextCases : public RememberedInputsTest, public testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadTextCases, ReadsTheValueAsTheProgramWouldShowIt) {
@@ -484,6 +486,8 @@ struct LoadCase {
   Inputs shown;
   std::vector<ShownBox> boxes;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.label; }
 
 class LoadCases : public FormInputsTest, public testing::WithParamInterface<LoadCase> {};
 
