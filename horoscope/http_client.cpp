@@ -31,7 +31,7 @@ std::optional<std::string> HttpClient::Get(std::string_view path) {
 bool HttpClient::Connect() {
   SteadyTime deadline = std::chrono::steady_clock::now() + limits_.connectTimeout;
   for (const std::string& address : resolver_(server_.host)) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     connection_ = TcpSocket::Connect(address, server_.port, left);
     if (connection_.IsOpen()) return true;

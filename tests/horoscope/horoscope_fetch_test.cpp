@@ -226,6 +226,30 @@ TEST(HoroscopeFetchConnection, RefusedPort) {
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
 }
 
+TEST(HoroscopeFetchConnection, ConnectGivesUpAtItsTimeLimit) {
+  // A listener that never accepts: once its queue is full, the system
+  // answers no further connection attempt, and a connect can only wait.
+  TcpListener listener;
+  ASSERT_TRUE(listener.Listen(0));
+  std::vector<TcpSocket> queued;
+  bool queueFull = false;
+  for (int i = 0; i < 200 && !queueFull; ++i) {
+    TcpSocket socket = TcpSocket::Connect("127.0.0.1", listener.Port(), 200ms);
+    if (socket.IsOpen()) queued.push_back(std::move(socket));
+    else queueFull = true;
+  }
+  if (!queueFull) GTEST_SKIP() << "this system accepts connections without limit";
+
+  FetchLimits limits = TestLimits();
+  limits.connectTimeout = 500ms;
+  HoroscopeFetch fetch("http://127.0.0.1:" + std::to_string(listener.Port()), limits);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 500ms);
+  EXPECT_LT(took, 5s);  // the limit given, not the system's minutes
+}
+
 TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
   std::vector<std::string> asked;
