@@ -167,8 +167,19 @@ def draw_background():
     woman = place(catmull_rom(WOMAN), (209, 352), 0.80, mirror=True)
     man_mask = ImageChops.multiply(shape_mask(size, lambda d: d.polygon(man, fill=255)), panel)
     woman_mask = ImageChops.multiply(shape_mask(size, lambda d: d.polygon(woman, fill=255)), panel)
-    overlay(fill, (88, 34, 46), man_mask)
-    overlay(fill, (106, 42, 58), woman_mask)
+    # Deep tones of the panel's own colour, darkest where they meet the
+    # panel's lower edge; the woman a shade lighter so both outlines read.
+    top, bottom = 330 * S, 580 * S
+    for m, light, dark in ((man_mask, (100, 40, 54), (74, 26, 38)),
+                           (woman_mask, (122, 52, 68), (90, 34, 50))):
+        shade = Image.new("RGB", size, dark)
+        shade.paste(vertical_gradient((size[0], bottom - top), light, dark), (0, top))
+        shade.paste(Image.new("RGB", (size[0], top), light), (0, 0))
+        fill.paste(shade, (0, 0), m)
+    # Two small hearts rising from the big one.
+    for cx, cy, w, a in ((176, 266, 11, 170), (194, 244, 7, 130)):
+        overlay(fill, (236, 132, 146), scaled_alpha(shape_mask(size, lambda d: d.polygon(
+            [(x * S, y * S) for x, y in heart_points(cx, cy, w)], fill=255)), a))
 
     # A heart between the two faces, with a soft halo, and a few twinkles.
     halo = shape_mask(size, lambda d: d.polygon([(x * S, y * S) for x, y in heart_points(140, 300, 70)], fill=255),
