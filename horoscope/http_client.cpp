@@ -65,9 +65,11 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path) {
         }
       }
       // A failing answer is still read to its end, under the same bounds,
-      // so that its connection can carry the next request.
+      // so that its connection can carry the next request; unless that
+      // end is the close, when there is nothing to wait for.
       int status = parser.StatusCode();
       statusFailed = status < 200 || status > 299;
+      if (statusFailed && parser.BodyEndsAtClose()) return Abandon();
     }
     HttpResponseParser::State state = parser.state();
     if (state == HttpResponseParser::State::kFailed) return Abandon();

@@ -68,6 +68,8 @@ class HttpResponseParser {
   // A Content-Length body ended early by the server's close.
   bool BodyCutShort() const { return bodyCutShort_; }
   bool ExtraBytesAfterEnd() const { return extraBytes_; }
+  // The headers are read and the body runs until the server closes.
+  bool BodyEndsAtClose() const { return headersComplete_ && framing_ == Framing::kUntilClose; }
 
   // The connection may carry the next request: the answer is complete, its
   // end was known without a close, it did not ask for a close, gave not both

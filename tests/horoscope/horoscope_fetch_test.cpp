@@ -201,6 +201,18 @@ TEST(HoroscopeFetchConnection, FailingStatusKeepsTheConnection) {
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
 }
 
+TEST(HoroscopeFetchConnection, FailingStatusWithABodyUntilCloseIsNotWaitedFor) {
+  ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 503 Busy\r\n\r\n<html>busy, and this page never ends")},
+                         {ExpectRequest(), Send(Ok("fine"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the 10 s exchange limit
+  EXPECT_TRUE(server.WaitUntilClosed(0, 5s));
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "fine");
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+}
+
 TEST(HoroscopeFetchConnection, BrokenAnswerDropsTheConnectionAndTheNextFetchWorks) {
   ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")},
                          {ExpectRequest(), Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad"), Close()},
