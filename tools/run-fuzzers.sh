@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for a short while.
 #   tools/run-fuzzers.sh BUILD_DIR SECONDS_EACH
-# For a long run, give many seconds; the corpus grows in BUILD_DIR/corpus.
+# Seeds come from fuzz/seeds/<target>/, a dictionary of the input's words
+# from fuzz/dictionaries/<target>.dict. For a long run, give many seconds;
+# the corpus grows in BUILD_DIR/corpus.
 set -uo pipefail
 build_dir=$1 seconds=${2:-8}
+fuzz_dir=$(cd "$(dirname "$0")/../fuzz" && pwd)
 status=0
 shopt -s nullglob
 for fuzzer in "$build_dir"/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer")
   corpus=$build_dir/corpus/$name
   mkdir -p "$corpus"
-  seeds=()
-  [ -d "$(dirname "$0")/../fuzz/seeds/$name" ] && seeds=("$(dirname "$0")/../fuzz/seeds/$name")
+  seeds=() options=()
+  [ -d "$fuzz_dir/seeds/$name" ] && seeds=("$fuzz_dir/seeds/$name")
+  [ -f "$fuzz_dir/dictionaries/$name.dict" ] && options=(-dict="$fuzz_dir/dictionaries/$name.dict")
   echo "--- $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 \
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "${options[@]}" \
         -artifact_prefix="$build_dir/" "$corpus" "${seeds[@]}" \
         >"$build_dir/$name.log" 2>&1; then
     tail -n 40 "$build_dir/$name.log"
