@@ -92,7 +92,7 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path) {
 
   if (peerClosed || !parser.ConnectionReusable()) connection_.Close();
   if (statusFailed) return std::nullopt;
-  return parser.Body();
+  return parser.TakeBody();
 }
 
 // An answer broken off midway leaves the connection in an unknown place.

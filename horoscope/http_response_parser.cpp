@@ -249,6 +249,9 @@ void HttpResponseParser::OnHeaderBlockEnd() {
     }
     framing_ = Framing::kLength;
     remaining_ = *contentLength;
+    // Room for the whole body at once (it is under the cap): a large page
+    // is then copied once, not again at every growth of the text.
+    body_.reserve(static_cast<std::size_t>(remaining_));
     if (remaining_ == 0) Complete();
     return;
   }

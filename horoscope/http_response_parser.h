@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fetch_limits.h"
@@ -65,6 +66,8 @@ class HttpResponseParser {
   std::optional<std::string_view> FindHeader(std::string_view name) const;
   // The decoded body so far (the whole body once kComplete).
   const std::string& Body() const { return body_; }
+  // Hands the body over, leaving the parser's empty.
+  std::string TakeBody() { return std::move(body_); }
   // A Content-Length body ended early by the server's close.
   bool BodyCutShort() const { return bodyCutShort_; }
   bool ExtraBytesAfterEnd() const { return extraBytes_; }
