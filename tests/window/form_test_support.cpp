@@ -147,6 +147,10 @@ Rendering Rendering::Of(TForm1& form) {
 
 Rendering Rendering::OfScreen(TForm1& form) {
   RunUntilIdle(form);
+  return OfScreenNow(form);
+}
+
+Rendering Rendering::OfScreenNow(TForm1& form) {
   Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
   POINT origin{0, 0};
   ClientToScreen(form.Handle(), &origin);

@@ -31,8 +31,10 @@ void PressKey(TForm1& form, WORD virtualKey, bool shift = false);
 class Rendering {
  public:
   static Rendering Of(TForm1& form);
-  // What is on the screen in the window's client area right now.
+  // What is on the screen in the window's client area once the event loop
+  // has fallen idle, or right now, with no message handled.
   static Rendering OfScreen(TForm1& form);
+  static Rendering OfScreenNow(TForm1& form);
   COLORREF At(int x, int y) const;
   int Width() const { return width_; }
   int Height() const { return height_; }

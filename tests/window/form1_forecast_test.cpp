@@ -1,0 +1,198 @@
+// Whole forecasts through the window: a click on the forecast button with
+// the four inputs, against the sample site served by the test nginx, and the
+// two information messages, caught as the user would see them.
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "form_test_support.h"
+#include "horoscope_fetch.h"
+#include "text_extraction.h"
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr POINT kForecastButton{440, 170};
+
+const std::string kMissingInput =
+    "Не полностью введены исходные данные для прогноза!\r"
+    "Обязательно укажите своё имя и имя избраницы или избраника.";
+const std::string kNoConnection =
+    "Отсутствует подключение к Интернет или нет связи с сервером!\r"
+    "Подключитесь к Интернет и попробуйте ещё раз!";
+
+int WhitePixelsIn(const Rendering& picture, RECT area) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF p = picture.At(x, y);
+      if (GetRValue(p) > 230 && GetGValue(p) > 230 && GetBValue(p) > 230) ++count;
+    }
+  }
+  return count;
+}
+
+void EnterCouple(TForm1& form, const std::string& user, BirthDate userDate,
+                 const std::string& partner, BirthDate partnerDate) {
+  form.Edit1.SetText(user);
+  form.DateTimePicker1.SetDate(userDate);
+  form.Edit2.SetText(partner);
+  form.DateTimePicker2.SetDate(partnerDate);
+}
+
+constexpr BirthDate kIvanBorn{year{1985}, May, day{15}};
+constexpr BirthDate kMariaBorn{year{1987}, September, day{3}};
+
+TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
+  ASSERT_FALSE(SampleSiteAddress().empty()) << "ORVESSA_NGINX_ADDRESS is not set";
+  auto form = MakeShownForm(SampleSiteAddress());
+  EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
+  const RECT pairArea = form->L2.BoundsRect();
+  const RECT verdictArea = form->L3.BoundsRect();
+  ASSERT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pairArea), 0);
+
+  MessageBoxCatcher boxes;
+  ClickAt(*form, kForecastButton);
+  MovePointerToScreen(*form, POINT{1, 1});
+
+  // The user's sign is Taurus: its page, cut as the program cuts it.
+  HoroscopeFetch independent(SampleSiteAddress());
+  const std::string horoscope = ExtractHoroscopeText(independent.FetchHoroscopePage("taurus.html"));
+  ASSERT_FALSE(horoscope.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(form->InfoText(), horoscope);
+  EXPECT_EQ(form->L2.Caption(), "Иван(Телец) и Мария(Дева)");
+  EXPECT_EQ(form->L3.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  EXPECT_TRUE(form->L2.Visible());
+  EXPECT_TRUE(form->L3.Visible());
+
+  const Rendering shown = Rendering::OfScreen(*form);
+  EXPECT_GT(WhitePixelsIn(shown, pairArea), 30) << "the pair line is not on the screen";
+  EXPECT_GT(WhitePixelsIn(shown, verdictArea), 30) << "the verdict is not on the screen";
+}
+
+struct MissingNames {
+  const char* user;
+  const char* partner;
+};
+
+TEST(Form1Forecast, AMissingNameAsksForTheNamesAndChangesNothing) {
+  for (const MissingNames& names : {MissingNames{"", "Мария"}, MissingNames{"Иван", ""},
+                                    MissingNames{"", ""}}) {
+    SCOPED_TRACE(std::string(names.user) + "/" + names.partner);
+    auto form = MakeShownForm(SampleSiteAddress());
+    EnterCouple(*form, names.user, kIvanBorn, names.partner, kMariaBorn);
+    const std::string info = form->InfoText();
+    MessageBoxCatcher boxes;
+    ClickAt(*form, kForecastButton);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const CaughtBox& box = boxes.Boxes()[0];
+    EXPECT_EQ(box.Text, kMissingInput);
+    EXPECT_EQ(box.Caption, "ZLuna");
+    EXPECT_EQ(box.Owner, form->Handle());
+    EXPECT_FALSE(box.OwnerEnabled) << "the window stays usable under the box";
+    EXPECT_TRUE(box.HasInformationIcon);
+    EXPECT_EQ(box.Buttons, 1);
+    EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the window stays disabled after the box";
+    EXPECT_EQ(form->InfoText(), info);
+    EXPECT_EQ(form->L2.Caption(), "");
+    EXPECT_TRUE(form->L2.Visible());
+    EXPECT_TRUE(form->L3.Visible());
+    MovePointerToScreen(*form, POINT{1, 1});
+  }
+}
+
+TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
+  auto form = MakeShownForm(DeadAddress());
+  // A name of blanks alone is a name: the run goes on to the download.
+  EnterCouple(*form, "  ", kIvanBorn, "Мария", kMariaBorn);
+  const std::string info = form->InfoText();
+  MessageBoxCatcher boxes;
+  ClickAt(*form, kForecastButton);
+  MovePointerToScreen(*form, POINT{1, 1});
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  const CaughtBox& box = boxes.Boxes()[0];
+  EXPECT_EQ(box.Text, kNoConnection);
+  EXPECT_EQ(box.Caption, "Zluna");
+  EXPECT_EQ(box.Owner, form->Handle());
+  EXPECT_FALSE(box.OwnerEnabled);
+  EXPECT_TRUE(box.HasInformationIcon);
+  EXPECT_EQ(form->InfoText(), info);
+  EXPECT_FALSE(form->L2.Visible());
+  EXPECT_FALSE(form->L3.Visible());
+}
+
+TEST(Form1Forecast, EnterInANameFieldStartsNoForecast) {
+  auto form = MakeShownForm(SampleSiteAddress());
+  MessageBoxCatcher boxes;
+  ASSERT_EQ(GetFocus(), form->Edit1.Handle());
+  PressKey(*form, VK_RETURN);
+  PressKey(*form, VK_SPACE);
+  PressKey(*form, VK_ESCAPE);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(IsWindow(form->Handle()));
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(form->L2.Caption(), "");
+}
+
+TEST(Form1Forecast, ProcessPendingEventsPaintsWhatChangedSoFar) {
+  auto form = MakeShownForm();
+  const RECT info = form->L1.BoundsRect();
+  ASSERT_GT(WhitePixelsIn(Rendering::OfScreen(*form), info), 200);
+  form->SetInfoText("");
+  form->ProcessPendingEvents();
+  // Straight from the screen, with no further turn of the event loop.
+  EXPECT_EQ(WhitePixelsIn(Rendering::OfScreenNow(*form), info), 0);
+  form->SetInfoText("Подождите, пожалуйста, идёт загрузка и анализ данных...");
+  form->ProcessPendingEvents();
+  EXPECT_GT(WhitePixelsIn(Rendering::OfScreenNow(*form), info), 50);
+}
+
+TEST(Form1Forecast, ResultLabelsShowAndHideOnTheScreen) {
+  auto form = MakeShownForm();
+  form->SetPairText("Иван(Телец) и Мария(Дева)");
+  form->SetVerdictText("совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  const RECT pair = form->L2.BoundsRect();
+  const RECT verdict = form->L3.BoundsRect();
+  EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
+  EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 30);
+  form->SetResultsVisible(false);
+  EXPECT_FALSE(form->L2.Visible());
+  EXPECT_FALSE(form->L3.Visible());
+  EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pair), 0);
+  EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 0);
+  EXPECT_EQ(form->L2.Caption(), "Иван(Телец) и Мария(Дева)");
+  form->SetResultsVisible(true);
+  EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
+}
+
+TEST(Form1Forecast, ShowInformationIsABoxOwnedByTheWindowWhichItDisables) {
+  auto form = MakeShownForm();
+  MessageBoxCatcher boxes;
+  form->ShowInformation("Первая строка\rвторая", "ZLuna");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text, "Первая строка\rвторая");
+  EXPECT_EQ(boxes.Boxes()[0].Caption, "ZLuna");
+  EXPECT_EQ(boxes.Boxes()[0].Owner, form->Handle());
+  EXPECT_FALSE(boxes.Boxes()[0].OwnerEnabled);
+  EXPECT_TRUE(boxes.Boxes()[0].HasInformationIcon);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+TEST(Form1Forecast, ACloseWaitingDuringARunEndsItQuietly) {
+  auto form = MakeShownForm(DeadAddress());
+  form->Edit1.SetText("Иван");
+  form->Edit2.SetText("Мария");
+  MessageBoxCatcher boxes;
+  // The user closes the window just as the run begins: the close waits in
+  // the queue and is handled by the run's one pass over the waiting events.
+  PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+  form->Label7Click();
+  EXPECT_EQ(form->Handle(), nullptr);
+  EXPECT_TRUE(boxes.Boxes().empty()) << "a box for a window that is gone";
+}
+
+}  // namespace
