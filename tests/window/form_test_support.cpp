@@ -176,6 +176,7 @@ namespace {
 
 HHOOK g_hook = nullptr;
 std::vector<CaughtBox>* g_boxes = nullptr;
+HWND g_watched = nullptr;
 
 std::string WindowText1251(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -223,6 +224,7 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
       caught.HasErrorIcon = parts.icon && parts.icon == LoadIconW(nullptr, IDI_HAND);
       caught.HasInformationIcon = parts.icon && parts.icon == LoadIconW(nullptr, IDI_ASTERISK);
       caught.Buttons = parts.buttons;
+      caught.WatchedEnabled = g_watched && IsWindowEnabled(g_watched);
       g_boxes->push_back(caught);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
@@ -232,7 +234,8 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-MessageBoxCatcher::MessageBoxCatcher() {
+MessageBoxCatcher::MessageBoxCatcher(HWND watched) {
+  g_watched = watched;
   g_boxes = new std::vector<CaughtBox>();
   g_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
 }
@@ -246,11 +249,11 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 
 const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const { return *g_boxes; }
 
-std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress) {
+std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress, HWND owner) {
   // Nothing remembered from an earlier program or test: the window starts
   // with its starting inputs, as on a first start.
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
-  auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, baseAddress);
+  auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), owner, baseAddress);
   form->Show();
   RunUntilIdle(*form);
   return form;

@@ -54,13 +54,15 @@ struct CaughtBox {
   bool HasErrorIcon;
   bool HasInformationIcon;
   int Buttons;          // push buttons in the box
+  bool WatchedEnabled;  // whether the window the catcher watches was enabled
 };
 
 // While it lives, every message box of this thread is read and closed with
 // its OK button as soon as it is shown.
 class MessageBoxCatcher {
  public:
-  MessageBoxCatcher();
+  // `watched`: a window whose enabled state is noted while each box shows.
+  explicit MessageBoxCatcher(HWND watched = nullptr);
   ~MessageBoxCatcher();
   MessageBoxCatcher(const MessageBoxCatcher&) = delete;
   MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
@@ -70,7 +72,8 @@ class MessageBoxCatcher {
 
 // Form1 as the program makes it, shown on the screen, with no owner, and its
 // pages from `baseAddress`.
-std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress = "http://127.0.0.1:9");
+std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress = "http://127.0.0.1:9",
+                                      HWND owner = nullptr);
 
 // The base address of the test nginx that serves the sample site.
 std::string SampleSiteAddress();
