@@ -49,8 +49,10 @@ def check_text(sign, paragraphs):
     try:
         from PIL import ImageFont
     except ImportError:
+        print(f"{sign}: Pillow is missing, the fit in the label is not checked")
         return
     if not TAHOMA.exists():
+        print(f"{sign}: {TAHOMA} is missing, the fit in the label is not checked")
         return
     font = ImageFont.truetype(str(TAHOMA), FONT_PIXELS)
     ascent, descent = font.getmetrics()
@@ -66,6 +68,8 @@ def check_text(sign, paragraphs):
         lines += 1
     if lines * (ascent + descent) > LABEL_HEIGHT:
         sys.exit(f"{sign}: {lines} lines do not fit the label's {LABEL_HEIGHT} pixels")
+    print(f"{sign}: {len(text)} characters, {lines} lines of the label's "
+          f"{LABEL_HEIGHT // (ascent + descent)}")
 
 
 def main():
