@@ -270,11 +270,11 @@ def draw_icon():
     img.paste(vertical_gradient(size, (250, 206, 212), (222, 140, 154)), (0, 0), disc)
     ring = shape_mask(size, lambda d: d.ellipse((0, 0, N * S - 1, N * S - 1), outline=255, width=S))
     overlay(img, (190, 96, 112), ring)
-    outline = [(x * S, y * S) for x, y in heart_points(16, 16.5, 22)]
+    outline = [(x * S, y * S) for x, y in heart_points(16, 16.5, 24)]
     heart = shape_mask(size, lambda d: d.polygon(outline, fill=255))
     body = vertical_gradient(size, (236, 36, 50), (160, 6, 22))
     img.paste(body, (0, 0), heart)
-    spot = shape_mask(size, lambda d: d.ellipse((8 * S, 9 * S, 13 * S, 13 * S), fill=255), blur=S)
+    spot = shape_mask(size, lambda d: d.ellipse((8 * S, 9 * S, 12 * S, 12 * S), fill=255), blur=S)
     overlay(img, (255, 200, 204), ImageChops.multiply(scaled_alpha(spot, 220), heart))
 
     small = img.resize((N, N), Image.LANCZOS)
