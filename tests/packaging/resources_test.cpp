@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -172,6 +174,74 @@ TEST_F(ExeResources, BitmapsAreUncompressed24BitOfTheirSizes) {
     EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
     const size_t row = (static_cast<size_t>(c.width) * 3 + 3) / 4 * 4;
     EXPECT_GE(bits.size(), info.biSize + row * c.height);
+  }
+}
+
+// WCAG's contrast ratio of two sRGB colours, 1 (none) to 21 (black on white).
+double Luminance(int r, int g, int b) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double Contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct TextArea {
+  const char* label;
+  int left, top, width, height;  // client coordinates of the label
+  int r, g, b;                   // its text colour
+  double least_contrast;
+};
+
+// The window draws its labels straight onto the background picture, so the
+// picture decides whether they can be read: every pixel under a label must
+// stand off from the label's text colour. 4.5 is WCAG's bar for small text;
+// the link's red, shown only under the pointer, is held to the 3 of large
+// text, as pure red on white reaches only 4.
+TEST_F(ExeResources, BackgroundKeepsEveryLabelReadable) {
+  std::string_view bits = Resource(RT_BITMAP, L"BACKGROUND");
+  ASSERT_GE(bits.size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, bits.data(), sizeof info);
+  ASSERT_EQ(info.biBitCount, 24);
+  ASSERT_EQ(info.biWidth, 590);
+  ASSERT_EQ(info.biHeight, 603);
+  const size_t stride = (590 * 3 + 3) / 4 * 4;
+  ASSERT_GE(bits.size(), info.biSize + stride * 603);
+  const auto* pixels = reinterpret_cast<const unsigned char*>(bits.data() + info.biSize);
+  // Client row y shows picture row y + 20; rows are stored bottom-up, BGR.
+  auto luminance_at = [&](int x, int client_y) {
+    const unsigned char* p = pixels + (602 - (client_y + 20)) * stride + x * 3;
+    return Luminance(p[2], p[1], p[0]);
+  };
+
+  const TextArea areas[] = {
+      {"Label2, caption over the user's inputs", 48, 111, 161, 14, 255, 255, 255, 4.5},
+      {"Label3, caption over the partner's inputs", 230, 111, 165, 14, 255, 255, 255, 4.5},
+      {"L1, horoscope", 280, 232, 289, 225, 255, 255, 255, 4.5},
+      {"L2, pair line", 342, 467, 235, 14, 255, 255, 255, 4.5},
+      {"L3, verdict", 376, 489, 177, 56, 255, 255, 255, 4.5},
+      {"Label4, title", 113, 10, 210, 25, 0, 0, 0, 7},
+      {"Label5, subtitle", 113, 34, 312, 31, 0, 0, 0, 7},
+      {"Label6, version line", 113, 64, 209, 14, 0, 0, 0, 7},
+      {"Label1, link in blue", 493, 562, 81, 13, 0, 0, 255, 4.5},
+      {"Label1, link in red under the pointer", 493, 562, 81, 13, 255, 0, 0, 3},
+  };
+  for (const TextArea& area : areas) {
+    const double text = Luminance(area.r, area.g, area.b);
+    double least = 21;
+    int worst_x = 0, worst_y = 0;
+    for (int y = area.top; y < area.top + area.height && y + 20 < 603; ++y)
+      for (int x = area.left; x < area.left + area.width && x < 590; ++x) {
+        const double c = Contrast(text, luminance_at(x, y));
+        if (c < least) least = c, worst_x = x, worst_y = y;
+      }
+    EXPECT_GE(least, area.least_contrast)
+        << area.label << ": weakest at client " << worst_x << "," << worst_y;
   }
 }
 
