@@ -593,6 +593,20 @@ TEST_F(FormInputsTest, AfterTheErrorBoxTheWindowIsMadeAndShownAsUsual) {
   EXPECT_EQ(GetFocus(), form->Edit1.Handle());
 }
 
+TEST_F(FormInputsTest, ALongStoredNameCanBeShortenedButNotLengthened) {
+  PlantText(L"Имя1", L"Александра-Виктория1");
+  auto form = MakeForm();
+  form->Show();
+  RunUntilIdle(*form);
+  ASSERT_EQ(form->Edit1.Text(), "Александра-Виктория1");
+  SetFocus(form->Edit1.Handle());
+  PressKey(*form, VK_END);
+  PressKey(*form, 'A');
+  EXPECT_EQ(form->Edit1.Text(), "Александра-Виктория1") << "typing beyond 12 characters is refused";
+  PressKey(*form, VK_BACK);
+  EXPECT_EQ(form->Edit1.Text(), "Александра-Виктория");
+}
+
 TEST_F(FormInputsTest, AfterABadValueTheCloseWritesFourGoodOnesAndTheNextStartIsQuiet) {
   PlantText(L"Имя1", L"Иван");
   PlantText(L"Дата1", L"abc");
