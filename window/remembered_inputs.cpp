@@ -82,6 +82,8 @@ std::string RememberedInputs::ReadText(const std::string& valueName, const std::
 }
 
 void RememberedInputs::WriteText(const std::string& valueName, const std::string& text) const {
+  // Without the program's key there is nowhere to write, and a box at every
+  // close would tell the user nothing that they could change.
   if (!key_) return;
 
   HKEY created = nullptr;
@@ -90,12 +92,13 @@ void RememberedInputs::WriteText(const std::string& valueName, const std::string
     throw std::runtime_error(std::string("Failed to create key ") + kSectionName);
   RegCloseKey(created);
 
+  // Made a moment ago yet not to be opened: this one value is left out.
   const OpenSection section(key_);
   if (!section.get()) return;
 
   const std::wstring data = WideFrom1251(text);
   const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));  // with the closing zero
-  if (RegSetValueExW(section.get(), WideFrom1251(valueName).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     size) != ERROR_SUCCESS)
+  const auto* bytes = reinterpret_cast<const BYTE*>(data.c_str());
+  if (RegSetValueExW(section.get(), WideFrom1251(valueName).c_str(), 0, REG_SZ, bytes, size) != ERROR_SUCCESS)
     throw std::runtime_error("Failed to set data for '" + valueName + "'");
 }
