@@ -93,7 +93,15 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   }
   auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!form) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
+  // The event handlers have their own guard; this one is for the window's
+  // own work (painting, say, out of memory), so that nothing is thrown
+  // through the system's code that called us.
+  try {
+    return form->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    ShowCurrentException(form->owner_);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -100,6 +100,14 @@ TEST_F(Form1Hover, TheButtonFacesOuterFrameLeavesTheRingAlone) {
   }
 }
 
+TEST_F(Form1Hover, RingTurnsBackWhenThePointerMovesFromTheClickAreaOntoTheFrame) {
+  MovePointerTo(*form, kInsideClickArea);
+  ASSERT_EQ(form->Shape3.PenColor(), kRed);
+  MovePointerTo(*form, kButtonFaceFrame);
+  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
+}
+
 TEST_F(Form1Hover, AClickOnTheButtonFacesOuterFrameDoesNothing) {
   MessageBoxCatcher boxes;
   const std::string before = form->InfoText();
