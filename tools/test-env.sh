@@ -36,6 +36,13 @@ orvessa_start_wine() {
     wineserver -w </dev/null >>"$logdir/wineboot.log" 2>&1 || true
     touch "$prefix/.orvessa-ready"
   fi
+  # fonts-wine puts Wine's own fonts (Tahoma and MS Sans Serif with
+  # Cyrillic, Marlett for the caption buttons) in /usr/share/wine/fonts, but
+  # this Wine does not look there: without a copy in the prefix every face
+  # falls back to Liberation Sans and the window's texts lose their fonts.
+  if [ -d /usr/share/wine/fonts ] && [ -d "$prefix/drive_c/windows/Fonts" ]; then
+    cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   wineserver -p </dev/null >"$logdir/wineserver.log" 2>&1
   # The first Wine process of a server session starts Wine's background
   # services, and they inherit its standard streams: let a throw-away process
