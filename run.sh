@@ -107,14 +107,16 @@ type_date 248 188 27 07 1986
 # The pair line (L2) is empty until a forecast has finished.
 pair_before=$(region 342 467 235 14)
 at 441 170; xdotool click 1
+outcome="no forecast within 20 s"
 for _ in $(seq 100); do
-  [ "$(region 342 467 235 14)" != "$pair_before" ] && break
+  if [ "$(region 342 467 235 14)" != "$pair_before" ]; then outcome=; break; fi
   if xdotool search --name '^(ZLuna|Zluna)$' >/dev/null 2>&1; then
-    echo "The program reported a problem in a message box instead of a forecast."
+    outcome="a message box instead of a forecast"
     break
   fi
   sleep 0.2
 done
+[ -z "$outcome" ] || echo "The program showed $outcome; the screenshot shows what there is."
 # The focus back to the first name, caret at its end, and the pointer off
 # the button, so the ring shows its usual colour.
 at 130 157; xdotool click 1; key End
