@@ -185,6 +185,69 @@ TEST_F(Form1Layout, FixedLabelsKeepTheirSizeAndFittedLabelsKeepTheirCorner) {
   }
 }
 
+struct FontFace {
+  std::wstring face;
+  int charHeight;
+  int weight;
+  bool underline;
+  int charset;
+};
+
+FontFace FaceOf(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics;
+  GetTextMetricsW(dc, &metrics);
+  DeleteDC(dc);
+  return FontFace{face, static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading),
+                  static_cast<int>(metrics.tmWeight), metrics.tmUnderlined != 0,
+                  metrics.tmCharSet};
+}
+
+struct LabelFontCase {
+  const char* name;
+  const TLabel& (*label)(const TForm1&);
+  const wchar_t* face;
+  int charHeight;
+  bool bold;
+  bool underline;
+};
+
+TEST_F(Form1Layout, LabelsAndInputsDrawWithTheFontsOfTheLayout) {
+  const LabelFontCase cases[] = {
+      {"Label1", [](const TForm1& f) -> const TLabel& { return f.Label1; }, L"MS Sans Serif", 11, false, true},
+      {"Label2", [](const TForm1& f) -> const TLabel& { return f.Label2; }, L"Tahoma", 12, false, false},
+      {"Label3", [](const TForm1& f) -> const TLabel& { return f.Label3; }, L"Tahoma", 12, false, false},
+      {"Label4", [](const TForm1& f) -> const TLabel& { return f.Label4; }, L"Tahoma", 21, false, false},
+      {"Label5", [](const TForm1& f) -> const TLabel& { return f.Label5; }, L"Tahoma", 12, false, false},
+      {"Label6", [](const TForm1& f) -> const TLabel& { return f.Label6; }, L"Tahoma", 12, false, false},
+      {"L1", [](const TForm1& f) -> const TLabel& { return f.L1; }, L"Tahoma", 12, false, false},
+      {"L2", [](const TForm1& f) -> const TLabel& { return f.L2; }, L"Tahoma", 11, true, false},
+      {"L3", [](const TForm1& f) -> const TLabel& { return f.L3; }, L"Tahoma", 11, true, true},
+  };
+  for (const LabelFontCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FontFace got = FaceOf(c.label(*form).Font());
+    EXPECT_EQ(got.face, c.face) << "the system lacks the font, or it is not asked for";
+    EXPECT_EQ(got.charHeight, c.charHeight);
+    EXPECT_EQ(got.weight >= FW_BOLD, c.bold);
+    EXPECT_EQ(got.underline, c.underline);
+    EXPECT_EQ(got.charset, RUSSIAN_CHARSET);  // Tahoma by request, the link by the locale
+  }
+  for (HWND input : {form->Edit1.Handle(), form->DateTimePicker2.Handle()}) {
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(input, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(FaceOf(font).face, L"MS Sans Serif");
+    EXPECT_EQ(FaceOf(font).charHeight, 11);
+  }
+  EXPECT_EQ(form->L1.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->L2.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->Label2.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->Label4.FontColor(), GetSysColor(COLOR_WINDOWTEXT));
+}
+
 TEST_F(Form1Layout, Edit1HasTheFocusAtFirstShow) {
   EXPECT_EQ(GetFocus(), form->Edit1.Handle());
 }
