@@ -64,11 +64,17 @@ bool Measure(const std::wstring& exe, COLORREF desktop, Sample& sample) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
 
-  const double start = Now();
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  // Under Wine a start right after the previous program's end now and then
+  // fails with an internal error; such a try is not timed, the next one is.
+  double start = 0;
+  for (int attempt = 1;; ++attempt) {
+    start = Now();
+    if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process))
+      break;
     std::fwprintf(stderr, L"cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
-    return false;
+    if (attempt == 3) return false;
+    Sleep(500);
   }
   bool painted = false;
   while (Now() - start < 30000) {
