@@ -1,8 +1,9 @@
 // ExtractHoroscopeText on 8 MiB pages against memcpy of the same bytes: a
 // realistic page (a sample horoscope repeated as paragraphs inside the
 // sample page's frame) and one dense with "<p>" and "begin-->", whose every
-// occurrence costs a removal. The same pages at 512 KiB show whether the
-// time grows in step with the size.
+// occurrence costs a removal. The same pages at 16 times the size (128 MiB)
+// show whether the time grows in step with the size; both sizes lie beyond
+// the processor's caches, so the ratio measures the extraction, not them.
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr std::size_t kSmall = 512 * 1024;
-constexpr std::size_t kLarge = 8 * 1024 * 1024;
+constexpr std::size_t kPage = 8 * 1024 * 1024;
+constexpr std::size_t kSixteenPages = 16 * kPage;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -88,16 +89,16 @@ void Register(const std::string& name, void (*function)(benchmark::State&, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string realisticLarge = RealisticPage(kLarge);
-  const std::string realisticSmall = RealisticPage(kSmall);
-  const std::string denseLarge = DensePage(kLarge);
-  const std::string denseSmall = DensePage(kSmall);
-  Register("memcpy_8MiB", Memcpy, realisticLarge);
-  Register("memcpy_512KiB", Memcpy, realisticSmall);
-  Register("extract_realistic_8MiB", Extract, realisticLarge);
-  Register("extract_realistic_512KiB", Extract, realisticSmall);
-  Register("extract_dense_8MiB", Extract, denseLarge);
-  Register("extract_dense_512KiB", Extract, denseSmall);
+  const std::string realistic = RealisticPage(kPage);
+  const std::string realisticHuge = RealisticPage(kSixteenPages);
+  const std::string dense = DensePage(kPage);
+  const std::string denseHuge = DensePage(kSixteenPages);
+  Register("memcpy_8MiB", Memcpy, realistic);
+  Register("memcpy_128MiB", Memcpy, realisticHuge);
+  Register("extract_realistic_8MiB", Extract, realistic);
+  Register("extract_realistic_128MiB", Extract, realisticHuge);
+  Register("extract_dense_8MiB", Extract, dense);
+  Register("extract_dense_128MiB", Extract, denseHuge);
   return RunBenchmarksAndReportRatios(
       argc, argv,
       {
@@ -105,11 +106,11 @@ int main(int argc, char** argv) {
            "memcpy_8MiB", 3.0},
           {"extraction of a dense 8 MiB page / memcpy", "extract_dense_8MiB", "memcpy_8MiB",
            3.0},
-          {"realistic page, 8 MiB / 512 KiB (16 times the bytes)", "extract_realistic_8MiB",
-           "extract_realistic_512KiB", 20.0},
-          {"dense page, 8 MiB / 512 KiB (16 times the bytes)", "extract_dense_8MiB",
-           "extract_dense_512KiB", 20.0},
+          {"realistic page, 128 MiB / 8 MiB (16 times the bytes)", "extract_realistic_128MiB",
+           "extract_realistic_8MiB", 20.0},
+          {"dense page, 128 MiB / 8 MiB (16 times the bytes)", "extract_dense_128MiB",
+           "extract_dense_8MiB", 20.0},
           // What the memory hierarchy alone does to 16 times the bytes.
-          {"memcpy, 8 MiB / 512 KiB", "memcpy_8MiB", "memcpy_512KiB", 0},
+          {"memcpy, 128 MiB / 8 MiB", "memcpy_128MiB", "memcpy_8MiB", 0},
       });
 }
