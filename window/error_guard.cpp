@@ -21,8 +21,12 @@ struct DisableRequest {
 BOOL CALLBACK DisableOne(HWND window, LPARAM request) {
   auto& r = *reinterpret_cast<DisableRequest*>(request);
   if (window != r.owner && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    try {
+      r.disabled.push_back(window);
+    } catch (...) {
+      return FALSE;  // no room to remember it: leave it, and the rest, enabled
+    }
     EnableWindow(window, FALSE);
-    r.disabled.push_back(window);
   }
   return TRUE;
 }
