@@ -41,7 +41,7 @@ struct Example {
   const std::string* band;
 };
 
-// The worked examples of Part 1.2, all eleven rows.
+// The worked examples of the verdict, all eleven rows.
 const Example kExamples[] = {
     {"Иван", "15.05.1985", "Мария", "03.09.1987", "Телец", "Дева", 2042, 334303203, 7, 58, &kSecondBand},
     {"Иван", "15.05.1985", "Мария", "03.09.1985", "Телец", "Дева", 2042, 334303203, 7, 78, &kSecondBand},

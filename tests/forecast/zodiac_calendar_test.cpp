@@ -13,7 +13,7 @@ struct SignCase {
   ZodiacSign sign;
 };
 
-// Every bound of Part 1.1: the last day of one sign and the first of the next.
+// Every bound of the calendar: the last day of one sign and the first of the next.
 constexpr SignCase kBounds[] = {
     {19, 4, ZodiacSign::Aries},        {20, 4, ZodiacSign::Taurus},
     {20, 5, ZodiacSign::Taurus},       {21, 5, ZodiacSign::Gemini},

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Part 2.2's steps written out literally, as the yardstick of the fused
+// The extraction's steps written out literally, as the yardstick of the fused
 // implementation.
 std::string ExtractByTheSteps(const std::string& body) {
   const std::size_t found = body.find("begin-->");
@@ -20,7 +20,7 @@ std::string ExtractByTheSteps(const std::string& body) {
 
 }  // namespace
 
-TEST(ExtractHoroscopeText, TableOfPart22) {
+TEST(ExtractHoroscopeText, WorkedExamples) {
   struct Row {
     const char* body;
     const char* text;
@@ -81,7 +81,7 @@ TEST(ExtractHoroscopeText, AgreesWithTheStepsOnRandomPages) {
   }
 }
 
-TEST(ReplaceAll, TableOfPart22) {
+TEST(ReplaceAll, WorkedExamples) {
   struct Row {
     const char* source;
     const char* pattern;
