@@ -3,12 +3,12 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <stdexcept>
+
 #include "build_settings.h"
 #include "error_guard.h"
 #include "message_loop.h"
 #include "text_1251.h"
-
-#include <stdexcept>
 
 namespace {
 
