@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "font_spec.h"
+#include "font_style.h"
 #include "forecast_run.h"
 #include "gdi_object.h"
 #include "hints.h"

@@ -17,8 +17,8 @@ constexpr COLORREF kFramePen = RGB(128, 64, 64);
 
 COLORREF WindowText() { return GetSysColor(COLOR_WINDOWTEXT); }
 
-constexpr FontSpec Tahoma(int charHeight, bool bold = false, bool underline = false) {
-  return FontSpec{L"Tahoma", charHeight, bold, underline, RUSSIAN_CHARSET};
+constexpr FontStyle Tahoma(int charHeight, bool bold = false, bool underline = false) {
+  return FontStyle{L"Tahoma", charHeight, bold, underline, RUSSIAN_CHARSET};
 }
 
 constexpr LabelLayout kFitted{.FitToText = true};
@@ -44,7 +44,7 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress)
       }),
       defaultFont_(CreateFontFrom(kDefaultFont)),
       Image1(instance, L"BACKGROUND", 0, -20, 590, 603),
-      Label1(493, 562, 81, 13, FontSpec{L"MS Sans Serif", 11, false, true, DEFAULT_CHARSET},
+      Label1(493, 562, 81, 13, FontStyle{L"MS Sans Serif", 11, false, true, DEFAULT_CHARSET},
              kLinkBlue, kFitted, HomePageShortAddress),
       Label2(48, 111, 161, 14, Tahoma(12), kWhite, kFitted, "Ваше имя и дата рождения:"),
       Shape1(47, 131, 162, 83, ShapeFigure::RoundedRectangle, kFramePen, 2),

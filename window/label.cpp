@@ -4,7 +4,7 @@
 
 #include "text_1251.h"
 
-TLabel::TLabel(int left, int top, int width, int height, const FontSpec& font, COLORREF fontColor,
+TLabel::TLabel(int left, int top, int width, int height, const FontStyle& font, COLORREF fontColor,
                LabelLayout layout, std::string caption)
     : TGraphicItem(RECT{left, top, left + width, top + height}),
       font_(CreateFontFrom(font)),

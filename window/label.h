@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "font_spec.h"
+#include "font_style.h"
 #include "gdi_object.h"
 #include "graphic_item.h"
 
@@ -20,7 +20,7 @@ struct LabelLayout {
 class TLabel final : public TGraphicItem {
  public:
   // Colours are COLORREFs; pass GetSysColor(...) for system colours.
-  TLabel(int left, int top, int width, int height, const FontSpec& font, COLORREF fontColor,
+  TLabel(int left, int top, int width, int height, const FontStyle& font, COLORREF fontColor,
          LabelLayout layout, std::string caption = {});
 
   void Paint(HDC dc) const override;

@@ -6,7 +6,7 @@
 
 #include "gdi_object.h"
 
-struct FontSpec {
+struct FontStyle {
   const wchar_t* Face;
   int CharHeight;  // pixels, without the internal leading
   bool Bold = false;
@@ -15,7 +15,7 @@ struct FontSpec {
 };
 
 // The window's default font: "MS Sans Serif", 8 points at 96 dpi.
-inline constexpr FontSpec kDefaultFont{L"MS Sans Serif", 11};
+inline constexpr FontStyle kDefaultFont{L"MS Sans Serif", 11};
 
 // A negative height asks GDI for that character height, as the layout means it.
-GdiObject<HFONT> CreateFontFrom(const FontSpec& spec);
+GdiObject<HFONT> CreateFontFrom(const FontStyle& style);
