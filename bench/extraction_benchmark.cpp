@@ -6,6 +6,7 @@
 // the processor's caches, so the ratio measures the extraction, not them.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstddef>
 #include <cstring>
@@ -89,6 +90,12 @@ void Register(const std::string& name, void (*function)(benchmark::State&, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  // glibc gives blocks of more than 32 MiB straight back to the kernel, so
+  // every 128 MiB result would land on fresh pages that the kernel first
+  // zeroes, while 8 MiB ones reuse the heap. Keeping every block in the heap
+  // lets both sizes measure the extraction rather than the kernel.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
   const std::string realistic = RealisticPage(kPage);
   const std::string realisticHuge = RealisticPage(kSixteenPages);
   const std::string dense = DensePage(kPage);

@@ -1,8 +1,6 @@
 #include "text_extraction.h"
 
 #include <bit>
-#include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -28,70 +26,22 @@ namespace {
 
 constexpr std::string_view kMarker = "begin-->";
 
-// Eight bytes from p, in memory order: byte j of the text is byte j of the
-// value on a little-endian machine, as on every Windows target.
-std::uint64_t Load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-static_assert(std::endian::native == std::endian::little,
-              "the word scan counts bytes from the low end");
-
-// The marker as Load8 reads it.
-constexpr std::uint64_t kMarkerWord = [] {
-  std::uint64_t word = 0;
-  for (std::size_t j = 0; j < kMarker.size(); ++j) {
-    word |= std::uint64_t{static_cast<unsigned char>(kMarker[j])} << (8 * j);
-  }
-  return word;
-}();
-
-bool MarkerAt(const char* in, std::size_t size, std::size_t i) {
-  return size - i >= kMarker.size() && Load8(in + i) == kMarkerWord;
-}
-
-// Copies from in + i to out the bytes before the first "<" or "b" (the only
-// characters at which a tag or a marker can begin), or up to size; gives the
-// index where it stopped and moves out along. Whole blocks are stored, so
-// out must not be ahead of in + i in its own buffer of size bytes.
-std::size_t CopyPlainBytes(const char* in, std::size_t size, std::size_t i, char*& out) {
+// Index of the first "<" or "b" from i on, or size: the only characters at
+// which a tag or a marker can begin. Pages may run to megabytes of text in
+// which neither stands for long stretches, so where SSE2 is there (every
+// x86-64 processor) sixteen bytes are looked at together.
+std::size_t FindTagOrMarkerStart(const char* in, std::size_t size, std::size_t i) {
 #ifdef ORVESSA_SSE2
-  const __m128i lt16 = _mm_set1_epi8('<');
-  const __m128i b16 = _mm_set1_epi8('b');
-  while (size - i >= 16) {
+  const __m128i lessThan = _mm_set1_epi8('<');
+  const __m128i letterB = _mm_set1_epi8('b');
+  for (; size - i >= 16; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    const auto starts = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, lt16), _mm_cmpeq_epi8(block, b16))));
-    if (starts != 0) {
-      const auto plain = static_cast<std::size_t>(std::countr_zero(starts));
-      out += plain;
-      return i + plain;
-    }
-    out += 16;
-    i += 16;
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lessThan), _mm_cmpeq_epi8(block, letterB))));
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
   }
 #endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  while (size - i >= 8) {
-    const std::uint64_t word = Load8(in + i);
-    std::memcpy(out, &word, sizeof word);
-    // Bit 7 of every byte that is "<" or "b"; the lowest such bit is exact.
-    const std::uint64_t lt = word ^ (kOnes * '<');
-    const std::uint64_t b = word ^ (kOnes * 'b');
-    const std::uint64_t starts = (((lt - kOnes) & ~lt) | ((b - kOnes) & ~b)) & kHighs;
-    if (starts != 0) {
-      const auto plain = static_cast<std::size_t>(std::countr_zero(starts) / 8);
-      out += plain;
-      return i + plain;
-    }
-    out += 8;
-    i += 8;
-  }
-  for (; i < size && in[i] != '<' && in[i] != 'b'; ++i) *out++ = in[i];
+  while (i < size && in[i] != '<' && in[i] != 'b') ++i;
   return i;
 }
 
@@ -107,8 +57,8 @@ std::size_t CopyPlainBytes(const char* in, std::size_t size, std::size_t i, char
 // it stands. R1 is therefore K less every marker found in K, and a "<" of R1
 // survives into R2 exactly when the next two characters of R1 are not "p>".
 // The text is R1 up to its first surviving "<", less the "<p>" before it.
-// R1 and R2 are never built: K is read once, in blocks where no "<" or "b"
-// stands, and the text is written straight into the result.
+// R1 and R2 are never built: K is read once and the text is appended to the
+// result run by run.
 std::string ExtractHoroscopeText(std::string_view pageBody) {
   std::string_view k = pageBody;
   if (const std::size_t c = pageBody.find(kMarker); c != std::string_view::npos) {
@@ -119,23 +69,27 @@ std::string ExtractHoroscopeText(std::string_view pageBody) {
   const char* const in = k.data();
   const std::size_t size = k.size();
 
+  auto markerAt = [&](std::size_t i) { return k.substr(i, kMarker.size()) == kMarker; };
   // The first index from i on that no marker covers. Markers never overlap
   // and i is never inside one, so they can only follow one another from i.
   auto skipMarkers = [&](std::size_t i) {
-    while (MarkerAt(in, size, i)) i += kMarker.size();
+    while (i < size && markerAt(i)) i += kMarker.size();
     return i;
   };
 
-  std::string text(size, '\0');  // the text is never longer than K
-  char* const outBegin = text.data();
-  char* out = outBegin;  // never ahead of the input: out - outBegin <= i
+  std::string text;
+  text.reserve(size);  // never longer than K; untouched capacity costs no pages
   std::size_t i = 0;
-  while ((i = CopyPlainBytes(in, size, i, out)) < size) {
+  for (;;) {
+    const std::size_t special = FindTagOrMarkerStart(in, size, i);
+    text.append(in + i, special - i);
+    if (special == size) return {};  // R2 holds no "<": the text is empty
+    i = special;
     if (in[i] == 'b') {
-      if (MarkerAt(in, size, i)) {
+      if (markerAt(i)) {
         i += kMarker.size();  // a marker: removed
       } else {
-        *out++ = in[i++];
+        text += in[i++];
       }
       continue;
     }
@@ -148,8 +102,6 @@ std::string ExtractHoroscopeText(std::string_view pageBody) {
         continue;
       }
     }
-    text.resize(static_cast<std::size_t>(out - outBegin));  // the "<" that ends the text
-    return text;
+    return text;  // the "<" that ends the text
   }
-  return {};  // R2 holds no "<": the text is empty
 }
