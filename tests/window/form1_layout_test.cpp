@@ -77,6 +77,14 @@ TEST_F(Form1Layout, CannotBeMaximisedOrResized) {
   POINT corner{after.right - 1, after.bottom - 1};
   const LRESULT hit = SendMessageW(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y));
   EXPECT_NE(hit, HTBOTTOMRIGHT);
+  // Nor does its system menu: Move and Close only.
+  HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), 0xFFFFFFFFu);
+  EXPECT_NE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), 0xFFFFFFFFu);
+  for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE}) {
+    EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND), 0xFFFFFFFFu) << std::hex << command;
+  }
 }
 
 struct ChildPlace {
