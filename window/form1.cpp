@@ -74,10 +74,18 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Show() {
-  ShowWindow(handle_, SW_SHOWNORMAL);
+  // Painted first and activated afterwards: activation focuses Edit1, and
+  // the input method that wakes up for it takes a while to start, time in
+  // which the window would otherwise still be blank.
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
   UpdateWindow(handle_);
   SetForegroundWindow(handle_);
   SetFocus(Edit1.Handle());
+  // Hints matter only once the pointer rests on something, so they do not
+  // hold up the window's appearance either.
+  if (!hints_.IsCreated()) {
+    AddHints(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)));
+  }
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) noexcept {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "input_controls.h"
 #include "label.h"
 #include "picture.h"
+#include "remembered_inputs.h"
 #include "shape.h"
 
 class TForm1 final : public ForecastView {
@@ -112,6 +114,14 @@ class TForm1 final : public ForecastView {
 
   // The horoscope pages of the forecasts.
   HoroscopeFetch HTTP;
+
+ private:
+  // The store of the remembered inputs: opened by FormCreate, kept open for
+  // the window's life.
+  std::optional<RememberedInputs> rememberedInputs_;
+  void StoreInputs() const;
+
+ public:
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

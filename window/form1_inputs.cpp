@@ -23,14 +23,6 @@ constexpr const char* kPartnerBirthDate = "Дата2";
 constexpr const char* kDefaultUserBirthDate = "21.06.1980";
 constexpr const char* kDefaultPartnerBirthDate = "31.08.1982";
 
-// The program's key, opened when the window is created and kept open until
-// the program ends. There is one window, so one store; a window made again
-// (as the tests do) opens the key afresh.
-std::optional<RememberedInputs>& Store() {
-  static std::optional<RememberedInputs> store;
-  return store;
-}
-
 // A stored date as the program writes it. A real date that the pickers
 // cannot show (01.01.1700) would be dropped by the picker without a word, so
 // it is refused like any other text that is no usable date.
@@ -40,31 +32,32 @@ BirthDate StoredBirthDate(const std::string& text) {
   return *date;
 }
 
-// All four, in this order; the first value that fails ends the storing and
-// leaves the ones before it written.
-void StoreInputs(const TForm1& form) {
-  if (!Store()) return;
-  const RememberedInputs& store = *Store();
-  store.WriteText(kUserName, form.Edit1.Text());
-  store.WriteText(kPartnerName, form.Edit2.Text());
-  store.WriteText(kUserBirthDate, BirthDateText(form.DateTimePicker1.Date()));
-  store.WriteText(kPartnerBirthDate, BirthDateText(form.DateTimePicker2.Date()));
-}
-
 }  // namespace
+
+// All four, in this order; the first value that fails ends the storing and
+// leaves the ones before it written. A key that could not be opened at the
+// start stores nothing.
+void TForm1::StoreInputs() const {
+  if (!rememberedInputs_) return;
+  const RememberedInputs& store = *rememberedInputs_;
+  store.WriteText(kUserName, Edit1.Text());
+  store.WriteText(kPartnerName, Edit2.Text());
+  store.WriteText(kUserBirthDate, BirthDateText(DateTimePicker1.Date()));
+  store.WriteText(kPartnerBirthDate, BirthDateText(DateTimePicker2.Date()));
+}
 
 // Each control is set as soon as its value is read: an error ends the loading
 // there, and the controls not reached keep their starting content.
 void TForm1::FormCreate() {
-  const RememberedInputs& store = Store().emplace();
+  const RememberedInputs& store = rememberedInputs_.emplace();
   Edit1.SetText(store.ReadText(kUserName, ""));
   Edit2.SetText(store.ReadText(kPartnerName, ""));
   DateTimePicker1.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));
   DateTimePicker2.SetDate(StoredBirthDate(store.ReadText(kPartnerBirthDate, kDefaultPartnerBirthDate)));
 }
 
-void TForm1::FormClose() { StoreInputs(*this); }
+void TForm1::FormClose() { StoreInputs(); }
 
 // The window calls this without any message box: nothing may hold up the
 // end of a Windows session.
-void TForm1::FormEndSession() { StoreInputs(*this); }
+void TForm1::FormEndSession() { StoreInputs(); }

@@ -73,7 +73,6 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress)
                  &Label5, &L1,     &L2,     &L3,     &Shape3, &Image3, &Label6, &Label7};
 
   CreateWindowAndControls(instance);
-  AddHints(instance);
   // The window is still hidden: the remembered inputs go into the controls
   // before the user sees them.
   RunHandler([this] { FormCreate(); });

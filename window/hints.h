@@ -21,6 +21,7 @@ class THints {
   void AddControl(HWND control, const std::string& text);
 
   HWND Handle() const { return tooltip_; }
+  bool IsCreated() const { return tooltip_ != nullptr; }
   // The hint that shows at a client point of the window ("" for none).
   std::string HintAt(POINT clientPoint) const;
 
