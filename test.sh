@@ -44,7 +44,7 @@ if wants native || wants windows; then
   orvessa_start_nginx "$build_root/nginx" || failed+=("nginx")
 fi
 if wants windows && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
-  orvessa_start_xvfb "$logdir" && orvessa_start_wine "$build_root/wineprefix" "$logdir" \
+  orvessa_start_xvfb "$logdir" && orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged \
     || failed+=("Xvfb or Wine")
 fi
 

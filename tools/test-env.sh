@@ -26,8 +26,13 @@ orvessa_start_xvfb() {
 
 # A Wine prefix of our own, made once, and a wineserver that stays up so
 # that each test process starts in milliseconds instead of seconds.
+#   orvessa_start_wine PREFIX LOGDIR [unmanaged]
+# "unmanaged" is for an X display without a window manager (Xvfb): Wine then
+# draws the frames itself instead of waiting two seconds for a window manager
+# at every hide and destroy of a window.
 orvessa_start_wine() {
-  local prefix=$1 logdir=$2
+  local prefix=$1 logdir=$2 managed=Y
+  [ "${3:-}" = unmanaged ] && managed=N
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
   mkdir -p "$prefix"
@@ -48,6 +53,8 @@ orvessa_start_wine() {
   # services, and they inherit its standard streams: let a throw-away process
   # with redirected streams be that first one, not a test under CTest's pipe.
   wine cmd /c exit </dev/null >>"$logdir/wineserver.log" 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f \
+    </dev/null >>"$logdir/wineserver.log" 2>&1
   orvessa_wine_started=1
 }
 
