@@ -72,9 +72,6 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
         }
       }
       return 0;
-    case WM_ENDSESSION:
-      if (mainWindow && IsWindow(mainWindow)) SendMessageW(mainWindow, message, wParam, lParam);
-      return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

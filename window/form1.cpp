@@ -166,7 +166,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ENDSESSION:
       if (wParam) {
-        // Logging off: no box may stop Windows here, so nothing is shown.
+        // Windows sends the end of a session to every top-level window, this
+        // one among them. No box may stop Windows here, so nothing is shown.
         try {
           FormEndSession();
         } catch (...) {
