@@ -63,19 +63,6 @@ std::vector<std::string> ResolveWithSystem(const std::string& host) {
   return addresses;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
-
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
-
-TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void TcpSocket::Close() {
   if (handle_ != kNoHandle) ::close(Fd(handle_));
   handle_ = kNoHandle;

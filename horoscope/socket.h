@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -26,9 +27,15 @@ class TcpSocket {
   enum class ReceiveResult { kData, kClosed, kTimedOut, kError };
 
   TcpSocket() = default;
-  ~TcpSocket();
-  TcpSocket(TcpSocket&& other) noexcept;
-  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  ~TcpSocket() { Close(); }
+  TcpSocket(TcpSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  TcpSocket& operator=(TcpSocket&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 

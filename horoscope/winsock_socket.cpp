@@ -80,19 +80,6 @@ std::vector<std::string> ResolveWithSystem(const std::string& host) {
   return addresses;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
-
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
-
-TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void TcpSocket::Close() {
   if (handle_ != kNoHandle) closesocket(Sock(handle_));
   handle_ = kNoHandle;
