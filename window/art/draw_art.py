@@ -8,10 +8,16 @@ Writes, next to this script:
   logo.bmp         81 x 70   the heart left of the title (Image2)
   buttonface.bmp   36 x 36   the face of the round forecast button (Image3)
   orvessa.ico      32 x 32   the program's icon, 256 colours
+and each picture again for the larger screen scales, 125, 150, 175 and
+200 per cent, as background-125.png and so on: the sizes above times the
+scale, rounded as Windows' MulDiv rounds (590 x 603 at 150 % is 885 x 905).
 
-Everything is drawn at four times the size and scaled down with Lanczos, so
-edges come out smooth. The bitmaps are plain 24-bit uncompressed BMPs, which
-is what the window loads from its resources.
+Everything is drawn at four times the size (at a larger scale, four times
+that scale) and scaled down with Lanczos, so edges come out smooth. The
+96-dpi pictures are plain 24-bit uncompressed BMPs, which is what the window
+loads from its resources at 100 %; the larger ones are PNGs, lossless and a
+fraction of the size, which the window decodes with Windows' own imaging
+component.
 
 Where things lie in the background matters: the window paints white texts,
 white input frames and the forecast ring over it, so the layout numbers below
@@ -25,7 +31,14 @@ import struct
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-S = 4  # supersampling factor
+
+# The screen scales drawn, in per cent of 96 dpi. The window picks the
+# nearest one for its dpi.
+SCALES = (100, 125, 150, 175, 200)
+
+# Pixels drawn per 96-dpi pixel: four times the scale being drawn (set by
+# draw_all), so every scale is supersampled four times over.
+S = 4
 
 # The window shows picture row y + 20 at client row y.
 ROW_OFFSET = 20
@@ -115,9 +128,21 @@ def scaled_alpha(mask, alpha):
     return mask.point(lambda v: v * alpha // 255)
 
 
-def save_bmp(img, name):
-    # Pillow writes 24-bit RGB as BI_RGB, bottom-up, rows padded to 4 bytes.
-    img.convert("RGB").save(os.path.join(HERE, name), format="BMP")
+def mul_div(value, numerator, denominator):
+    """Windows' MulDiv for positive numbers: the quotient rounded, halves up."""
+    return (2 * value * numerator + denominator) // (2 * denominator)
+
+
+def save_picture(img, size, name, scale):
+    """Scales the supersampled drawing down to `size` at 96 dpi times
+    `scale` per cent and saves it: name.bmp at 100 %, name-SCALE.png above."""
+    w, h = (mul_div(n, scale, 100) for n in size)
+    small = img.resize((w, h), Image.LANCZOS).convert("RGB")
+    if scale == 100:
+        # Pillow writes 24-bit RGB as BI_RGB, bottom-up, rows padded to 4 bytes.
+        small.save(os.path.join(HERE, name + ".bmp"), format="BMP")
+    else:
+        small.save(os.path.join(HERE, "%s-%d.png" % (name, scale)), format="PNG", optimize=True)
 
 
 # --- the couple ----------------------------------------------------------
@@ -142,7 +167,7 @@ WOMAN = [
 ]
 
 
-def draw_background():
+def draw_background(scale):
     W, H = 590, 603
     img = Image.new("RGB", (W * S, H * S), (255, 255, 255))
     size = img.size
@@ -215,10 +240,10 @@ def draw_background():
         for dy in range(S):
             img.putpixel((x, y + dy), c)
 
-    save_bmp(img.resize((W, H), Image.LANCZOS), "background.bmp")
+    save_picture(img, (W, H), "background", scale)
 
 
-def draw_logo():
+def draw_logo(scale):
     W, H = 81, 70
     img = Image.new("RGB", (W * S, H * S), (255, 255, 255))
     size = img.size
@@ -235,10 +260,10 @@ def draw_logo():
     # A small soft highlight on the left lobe.
     spot = shape_mask(size, lambda d: d.ellipse((17 * S, 13 * S, 29 * S, 21 * S), fill=255), blur=2 * S)
     overlay(img, (255, 255, 255), ImageChops.multiply(scaled_alpha(spot, 200), heart))
-    save_bmp(img.resize((W, H), Image.LANCZOS), "logo.bmp")
+    save_picture(img, (W, H), "logo", scale)
 
 
-def draw_button_face():
+def draw_button_face(scale):
     W = H = 36
     img = Image.new("RGB", (W * S, H * S), (255, 255, 255))  # the ring's disc is white
     size = img.size
@@ -256,7 +281,7 @@ def draw_button_face():
     shadow = shape_mask(size, lambda d: d.polygon([(x * S, (y + 1) * S) for x, y in arrow], fill=255), blur=S)
     overlay(img, (18, 84, 28), ImageChops.multiply(scaled_alpha(shadow, 160), inner))
     overlay(img, (255, 255, 255), shape_mask(size, lambda d: d.polygon([(x * S, y * S) for x, y in arrow], fill=255)))
-    save_bmp(img.resize((W, H), Image.LANCZOS), "buttonface.bmp")
+    save_picture(img, (W, H), "buttonface", scale)
 
 
 def draw_icon():
@@ -311,8 +336,17 @@ def write_ico(pal_img, opaque, path):
         f.write(icondir + entry + image)
 
 
-if __name__ == "__main__":
-    draw_background()
-    draw_logo()
-    draw_button_face()
+def draw_all():
+    global S
+    for scale in SCALES:
+        assert scale % 25 == 0, "S must stay a whole number"
+        S = 4 * scale // 100
+        draw_background(scale)
+        draw_logo(scale)
+        draw_button_face(scale)
+    S = 4
     draw_icon()
+
+
+if __name__ == "__main__":
+    draw_all()
