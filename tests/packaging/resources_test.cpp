@@ -264,4 +264,71 @@ TEST_F(ExeResources, ManifestAsksForCommonControls6) {
   EXPECT_NE(own.find("version=\"1.0.0.0\""), std::string::npos);
 }
 
+// The first element `name` whose opening tag carries exactly `attributes`,
+// from its opening tag to its closing one, or empty when there is none.
+std::string Element(const std::string& xml, const std::string& name, const std::string& attributes = "") {
+  const auto open = xml.find("<" + name + attributes + ">");
+  if (open == std::string::npos) return {};
+  const std::string closing = "</" + name + ">";
+  const auto close = xml.find(closing, open);
+  if (close == std::string::npos) return {};
+  return xml.substr(open, close + closing.size() - open);
+}
+
+// Windows reads the dpi settings only inside the asm.v3 application element's
+// windowsSettings, each setting in the namespace of the Windows version that
+// brought it; a setting in the wrong place or namespace is silently ignored.
+TEST_F(ExeResources, ManifestDeclaresPerMonitorDpiAwarenessWithTheOlderFallback) {
+  std::string xml(Resource(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID));
+  const std::string application = Element(xml, "application", " xmlns=\"urn:schemas-microsoft-com:asm.v3\"");
+  ASSERT_FALSE(application.empty());
+  const std::string settings = Element(application, "windowsSettings");
+  ASSERT_FALSE(settings.empty());
+  EXPECT_NE(settings.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+                          "true/pm</dpiAware>"),
+            std::string::npos);
+  EXPECT_NE(settings.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                          "PerMonitorV2, PerMonitor</dpiAwareness>"),
+            std::string::npos);
+}
+
+TEST_F(ExeResources, ManifestNamesWindows7To11AsSupported) {
+  std::string xml(Resource(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID));
+  const std::string compatibility =
+      Element(xml, "compatibility", " xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"");
+  ASSERT_FALSE(compatibility.empty());
+  const std::string application = Element(compatibility, "application");
+  ASSERT_FALSE(application.empty());
+  for (const char* id : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",    // Windows 7
+                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",    // Windows 8
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",    // Windows 8.1
+                         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // Windows 10 and 11
+    EXPECT_NE(application.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos) << id;
+  }
+}
+
+// The pictures for the larger screen scales are PNG files of the drawn
+// sizes: the 96-dpi sizes times the scale, rounded as MulDiv rounds.
+TEST_F(ExeResources, LargerScalesArePngPicturesOfTheirSizes) {
+  for (BitmapCase c : {BitmapCase{L"BACKGROUND", 590, 603}, BitmapCase{L"LOGO", 81, 70},
+                       BitmapCase{L"BUTTONFACE", 36, 36}}) {
+    for (int scale : {125, 150, 175, 200}) {
+      const std::wstring name = std::wstring(c.name) + L"_" + std::to_wstring(scale);
+      SCOPED_TRACE(testing::Message() << "picture " << static_cast<int>(c.width) << "x" << c.height
+                                      << " at " << scale << " %");
+      std::string_view png = Resource(RT_RCDATA, name.c_str());
+      // The signature, then the IHDR chunk: length, type, width and height big-endian.
+      ASSERT_GE(png.size(), 24u);
+      EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
+      EXPECT_EQ(png.substr(12, 4), "IHDR");
+      auto big_endian = [&](size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(png.data() + at);
+        return (static_cast<LONG>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+      };
+      EXPECT_EQ(big_endian(16), MulDiv(c.width, scale, 100));
+      EXPECT_EQ(big_endian(20), MulDiv(c.height, scale, 100));
+    }
+  }
+}
+
 }  // namespace
