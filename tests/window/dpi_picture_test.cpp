@@ -176,7 +176,9 @@ TEST(DpiPicture, KeepsItsLightAndDarkAreasAtEveryDpi) {
 
 // The larger pictures are the same drawing as the 96-dpi one: over a grid
 // of points, each is close to the 96-dpi picture's colour at the same place.
-// A picture turned upside down, mirrored or with red and blue swapped is far.
+// The drawings agree within 7 levels on average (the small button face's
+// edges weigh most); the background or the logo upside down, mirrored or
+// with red and blue swapped is 11 to 58 levels off.
 TEST(DpiPicture, IsTheSameDrawingAsAt96Dpi) {
   for (UINT dpi : kScaledDpis)
     for (const Picture& p : kPictures) {
