@@ -126,14 +126,15 @@ TEST(DpiPicture, IsA24BitTopDownDibSection) {
     DIBSECTION section{};
     ASSERT_EQ(GetObjectW(loaded.Get(), sizeof section, &section), static_cast<int>(sizeof section));
     ASSERT_NE(section.dsBm.bmBits, nullptr);
-    EXPECT_EQ(section.dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(section.dsBmih.biBitCount, 24);
+    EXPECT_EQ(section.dsBmih.biCompression, static_cast<DWORD>(BI_RGB));
+    const size_t stride = (static_cast<size_t>(section.dsBmih.biWidth) * 3 + 3) / 4 * 4;
     // Read straight from the section's memory: row 40 of the background is
     // in its white band, row 540 on the couple; stored bottom-up, each would
     // find the other.
     const auto* memory = static_cast<const unsigned char*>(section.dsBm.bmBits);
     auto stored = [&](int x96, int y96) {
-      const unsigned char* p = memory + static_cast<size_t>(section.dsBm.bmWidthBytes) * MulDiv(y96, dpi, 96) +
-                               MulDiv(x96, dpi, 96) * 3;
+      const unsigned char* p = memory + stride * MulDiv(y96, dpi, 96) + MulDiv(x96, dpi, 96) * 3;
       return Rgb{p[2], p[1], p[0]};
     };
     EXPECT_TRUE(IsWhite(stored(60, 40)));
