@@ -1,7 +1,6 @@
 #include "area_scaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -29,8 +28,10 @@ std::vector<Share> SharesAlong(int sourceLength, int targetLength) {
   return shares;
 }
 
+// A mean of bytes lies within 0 to 255 but for float rounding; adding a half
+// and cutting off rounds it (std::lround costs a library call per value).
 std::uint8_t ToByte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+  return static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
 
 }  // namespace
