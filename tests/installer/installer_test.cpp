@@ -106,7 +106,7 @@ class Process {
   PROCESS_INFORMATION info_{};
 };
 
-std::optional<DWORD> Run(const std::wstring& command_line) {
+std::optional<DWORD> RunToEnd(const std::wstring& command_line) {
   Process process(command_line);
   EXPECT_TRUE(process.started()) << "cannot start, error " << GetLastError();
   return process.Wait();
@@ -115,7 +115,7 @@ std::optional<DWORD> Run(const std::wstring& command_line) {
 std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
 
 std::optional<DWORD> InstallSilently(const wchar_t* setup) {
-  return Run(Quoted(setup) + L" /S");
+  return RunToEnd(Quoted(setup) + L" /S");
 }
 
 std::optional<std::wstring> RegText(const wchar_t* key, const wchar_t* name) {
@@ -238,7 +238,7 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM found_pointer) {
 void Uninstall() {
   const auto command = RegText(kEntryKey, L"QuietUninstallString");
   ASSERT_TRUE(command) << "no QuietUninstallString";
-  ASSERT_EQ(Run(*command), 0u);
+  ASSERT_EQ(RunToEnd(*command), 0u);
   // The uninstaller runs on from a copy of itself, so the end of the process
   // started here is not the end of the work: wait for the entry, which goes last.
   ASSERT_TRUE(WaitFor([] { return !EntryExists(); })) << "the entry stayed";
@@ -322,6 +322,22 @@ TEST_F(Installer, SilentInstallWhileTheProgramRunsStopsAndChangesNothing) {
   EXPECT_NE(*code, 0u);
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
   EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+}
+
+TEST_F(Installer, SilentUninstallWhileTheProgramRunsStopsAndChangesNothing) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  RunningProgram program;
+  ASSERT_TRUE(program.ShowsItsWindow());
+
+  // "_?=" runs the uninstaller in place instead of from a copy, so its exit
+  // code is the answer.
+  const auto code =
+      RunToEnd(Quoted(InstallFolder() / L"uninstall.exe") + L" /S _?=" + InstallFolder().wstring());
+  ASSERT_TRUE(code) << "the uninstaller did not end";
+  EXPECT_NE(*code, 0u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_TRUE(fs::exists(Shortcut()));
+  EXPECT_TRUE(EntryExists());
 }
 
 TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing) {
