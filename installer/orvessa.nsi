@@ -8,9 +8,13 @@
 ; close the program nor refuse cleanly in silent mode.
 ;
 ; makensis -INPUTCHARSET UTF8 -DPAYLOAD=<orvessa.exe> -DSETTINGS=<version.nsh>
-;          -DOUTFILE=<setup.exe> orvessa.nsi
+;          -DICON=<orvessa.ico> -DOUTFILE=<setup.exe> orvessa.nsi
 ; The build does this (installer/CMakeLists.txt); SETTINGS holds the values
 ; of the version record, configured from the top CMakeLists.txt.
+;
+; The output depends on nothing but these inputs: makensis writes no date of
+; its own (it reads no SOURCE_DATE_EPOCH and needs none), and SetDateSave off
+; below keeps the payload's file time out.
 
 Unicode true
 Target amd64-unicode
