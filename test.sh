@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build with the
-# sanitizers, the Windows build under Wine, and the fuzzers for a short while.
+# sanitizers, the Windows build under Wine, the installer in a fresh Wine
+# prefix, two release builds compared byte for byte, and the fuzzers for a
+# short while.
 #
 #   ./test.sh                 all of it
-#   ./test.sh native windows  only the named parts (native, windows, fuzz)
+#   ./test.sh native windows  only the named parts (native, windows,
+#                             installer, release, fuzz)
 #
 # BUILD_ROOT (default build/) holds the build trees, the Wine prefix and the
 # logs, so two checkouts or two people can test side by side.
@@ -13,7 +16,7 @@ source tools/install-deps.sh
 source tools/test-env.sh
 
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(native windows fuzz)
+[ ${#parts[@]} -gt 0 ] || parts=(native windows installer release fuzz)
 wants() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 orvessa_install_deps || exit 1
@@ -33,8 +36,11 @@ build() {  # preset
 trap orvessa_stop_all EXIT
 trap 'exit 130' INT TERM
 
+# The installer's tests are part of the Windows build.
+builds() { wants "$1" || { [ "$1" = windows ] && wants installer; }; }
+
 for part in native windows fuzz; do
-  wants "$part" || continue
+  builds "$part" || continue
   echo "=== build: $part"
   build "$part" || failed+=("build $part")
 done
@@ -43,17 +49,39 @@ done
 if wants native || wants windows; then
   orvessa_start_nginx "$build_root/nginx" || failed+=("nginx")
 fi
+if { wants windows || wants installer; } && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
+  orvessa_start_xvfb "$logdir" || failed+=("Xvfb")
+fi
 if wants windows && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
-  orvessa_start_xvfb "$logdir" && orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged \
-    || failed+=("Xvfb or Wine")
+  orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged || failed+=("Wine")
 fi
 
 for part in native windows; do
   wants "$part" || continue
   [[ " ${failed[*]} " =~ " build $part " ]] && continue
   echo "=== tests: $part"
-  ctest --test-dir "$build_root/$part" --output-on-failure -j "$jobs" || failed+=("tests $part")
+  ctest --test-dir "$build_root/$part" --output-on-failure -j "$jobs" -LE installer \
+    || failed+=("tests $part")
 done
+
+# The installer meets a Windows user's profile as it is before the first
+# installation: a Wine prefix made anew for every run.
+if wants installer && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
+  echo "=== tests: installer (fresh Wine prefix)"
+  orvessa_stop_wine
+  rm -rf "$build_root/installer-prefix"
+  if orvessa_start_wine "$build_root/installer-prefix" "$logdir" unmanaged; then
+    ctest --test-dir "$build_root/windows" --output-on-failure -L installer \
+      || failed+=("tests installer")
+  else
+    failed+=("Wine for the installer")
+  fi
+fi
+
+if wants release; then
+  echo "=== release: two builds compared"
+  tools/check-reproducible.sh "$build_root/reproducible" || failed+=("release reproducibility")
+fi
 
 if wants fuzz && [[ ! " ${failed[*]} " =~ " build fuzz " ]]; then
   echo "=== fuzz"

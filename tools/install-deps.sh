@@ -6,7 +6,7 @@ orvessa_packages=(
   cmake g++ make python3 python3-pil locales
   g++-mingw-w64-x86-64 googletest libgtest-dev libbenchmark-dev
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick
-  nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev
+  nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev nsis
 )
 
 orvessa_install_deps() {

@@ -64,7 +64,8 @@ orvessa_start_nginx() {
   [ -n "$port" ] || port=$(orvessa_free_port)
   mkdir -p "$workdir/logs" "$workdir/temp"
   sed -e "s|@PORT@|$port|g" -e "s|@ROOT@|$orvessa_root/sample-site|g" \
-      -e "s|@WORKDIR@|$workdir|g" "$orvessa_root/tests/nginx/nginx.conf.in" >"$workdir/nginx.conf"
+      -e "s|@WORKDIR@|$workdir|g" -e "s|@DEPLOY@|$orvessa_root/deploy|g" \
+      "$orvessa_root/tests/nginx/nginx.conf.in" >"$workdir/nginx.conf"
   nginx -p "$workdir" -c "$workdir/nginx.conf" </dev/null >"$workdir/nginx.out" 2>&1 &
   orvessa_pids+=($!)
   local i
@@ -75,11 +76,16 @@ orvessa_start_nginx() {
   export ORVESSA_NGINX_ADDRESS="http://127.0.0.1:$port"
 }
 
-orvessa_stop_all() {
+# Stops the wineserver of the prefix that orvessa_start_wine last started.
+orvessa_stop_wine() {
   if [ "${orvessa_wine_started:-0}" = 1 ]; then
     wineserver -k </dev/null >/dev/null 2>&1 || true
     orvessa_wine_started=0
   fi
+}
+
+orvessa_stop_all() {
+  orvessa_stop_wine
   local pid
   for pid in "${orvessa_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${orvessa_pids[@]}"; do wait "$pid" 2>/dev/null || true; done

@@ -1,0 +1,370 @@
+// The installer as a user runs it: the setup program in silent mode, the
+// installed program started from where the installer put it, the uninstaller
+// started by the command that the list of installed programs holds. Every
+// check reads what Windows shows: the files, the shortcut's target, the
+// registry entry, the program's window.
+//
+// Each test starts with nothing installed and no remembered inputs, so they
+// need one Wine prefix to themselves (./test.sh installer makes a fresh one).
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const wchar_t* const kSetup = ORVESSA_SETUP_PATH;
+const wchar_t* const kExe = ORVESSA_EXE_PATH;
+const wchar_t* const kOlderSetup = ORVESSA_OLDER_SETUP_PATH;
+const wchar_t* const kOlderExe = ORVESSA_OLDER_EXE_PATH;
+const wchar_t* const kOlderVersion = L"1.7.0.45";
+
+const wchar_t* const kEntryKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvessa";
+const wchar_t* const kInputsKey = L"Software\\Veltamir\\ZLuna";
+
+// Generous bounds for a busy machine: a check waits for its condition, never
+// for a fixed time, and these only end a wait that would otherwise hang.
+constexpr auto kProcessBound = 180s;
+constexpr auto kConditionBound = 120s;
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + kConditionBound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+fs::path KnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  if (FAILED(SHGetKnownFolderPath(id, 0, nullptr, &path))) return {};
+  fs::path result(path);
+  CoTaskMemFree(path);
+  return result;
+}
+
+fs::path InstallFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Orvessa"; }
+fs::path InstalledExe() { return InstallFolder() / L"orvessa.exe"; }
+fs::path Shortcut() { return KnownFolder(FOLDERID_Programs) / L"Orvessa.lnk"; }
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A process started from a command line; its exit code, or nullopt when it
+// did not end within the bound.
+class Process {
+ public:
+  explicit Process(std::wstring command_line) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &info_);
+  }
+  ~Process() {
+    if (!started_) return;
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return info_.dwProcessId; }
+
+  std::optional<DWORD> Wait() const {
+    if (!started_) return std::nullopt;
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kProcessBound);
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(bound.count())) != WAIT_OBJECT_0)
+      return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+  }
+
+  void Kill() const {
+    if (started_) TerminateProcess(info_.hProcess, 1);
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION info_{};
+};
+
+std::optional<DWORD> RunToEnd(const std::wstring& command_line) {
+  Process process(command_line);
+  EXPECT_TRUE(process.started()) << "cannot start, error " << GetLastError();
+  return process.Wait();
+}
+
+std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
+
+std::optional<DWORD> InstallSilently(const wchar_t* setup) {
+  return RunToEnd(Quoted(setup) + L" /S");
+}
+
+std::optional<std::wstring> RegText(const wchar_t* key, const wchar_t* name) {
+  wchar_t value[2048];
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(value);
+}
+
+std::optional<DWORD> RegNumber(const wchar_t* key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return value;
+}
+
+bool EntryExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kEntryKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The path that a shortcut file points to, empty when it cannot be read.
+fs::path ShortcutTarget(const fs::path& link) {
+  IShellLinkW* shell_link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&shell_link))))
+    return {};
+  fs::path target;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    wchar_t path[MAX_PATH] = L"";
+    if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+        SUCCEEDED(shell_link->GetPath(path, MAX_PATH, nullptr, 0)))
+      target = path;
+    file->Release();
+  }
+  shell_link->Release();
+  return target;
+}
+
+// The remembered inputs as the program keeps them.
+struct Input {
+  const wchar_t* name;
+  const wchar_t* value;
+};
+const Input kInputs[] = {
+    {L"Имя1", L"Андрей"}, {L"Дата1", L"12.04.1984"}, {L"Имя2", L"Мария"}, {L"Дата2", L"27.07.1986"}};
+
+void PlantInputs() {
+  for (const Input& input : kInputs) {
+    const auto bytes = static_cast<DWORD>((wcslen(input.value) + 1) * sizeof(wchar_t));
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kInputsKey, input.name, REG_SZ, input.value, bytes),
+              ERROR_SUCCESS);
+  }
+}
+
+void ExpectInputsKept() {
+  for (const Input& input : kInputs)
+    EXPECT_EQ(RegText(kInputsKey, input.name).value_or(L"(missing)"), input.value) << input.name;
+}
+
+HWND ProgramWindow() {
+  HWND window = FindWindowW(L"TForm1", L"Zelvina");
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+// The installed program, started as the shortcut starts it and closed as a
+// user closes it.
+class RunningProgram {
+ public:
+  RunningProgram() : process_(Quoted(InstalledExe())) {}
+  ~RunningProgram() {
+    if (HWND window = ProgramWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process_.Wait()) process_.Kill();
+  }
+  bool ShowsItsWindow() const { return process_.started() && WaitFor([] { return ProgramWindow(); }); }
+
+ private:
+  Process process_;
+};
+
+// A visible message box of the given process, and the text it shows.
+struct MessageBoxWindow {
+  DWORD process = 0;
+  HWND window = nullptr;
+  std::wstring text;
+};
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found_pointer) {
+  auto& found = *reinterpret_cast<MessageBoxWindow*>(found_pointer);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t class_name[16] = L"";
+  GetClassNameW(window, class_name, 16);
+  if (process != found.process || !IsWindowVisible(window) || wcscmp(class_name, L"#32770") != 0)
+    return TRUE;
+  found.window = window;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM text_pointer) -> BOOL {
+        wchar_t class_name[16] = L"";
+        GetClassNameW(child, class_name, 16);
+        if (_wcsicmp(class_name, L"Static") == 0) {
+          wchar_t text[1024] = L"";
+          GetWindowTextW(child, text, 1024);
+          *reinterpret_cast<std::wstring*>(text_pointer) += text;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found.text));
+  return FALSE;
+}
+
+void Uninstall() {
+  const auto command = RegText(kEntryKey, L"QuietUninstallString");
+  ASSERT_TRUE(command) << "no QuietUninstallString";
+  ASSERT_EQ(RunToEnd(*command), 0u);
+  // The uninstaller runs on from a copy of itself, so the end of the process
+  // started here is not the end of the work: wait for the entry, which goes last.
+  ASSERT_TRUE(WaitFor([] { return !EntryExists(); })) << "the entry stayed";
+}
+
+class Installer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (EntryExists()) Uninstall();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir");
+    ASSERT_FALSE(fs::exists(InstalledExe())) << "an earlier installation is left";
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_TRUE(fs::exists(InstallFolder() / L"uninstall.exe"));
+  EXPECT_TRUE(fs::equivalent(ShortcutTarget(Shortcut()), InstalledExe()));
+
+  const std::wstring folder = InstallFolder().wstring();
+  struct Text {
+    const wchar_t* name;
+    std::wstring value;
+  };
+  const Text texts[] = {
+      {L"DisplayName", L"Orvessa"},
+      {L"DisplayVersion", ORVESSA_FILE_VERSION},
+      {L"Publisher", ORVESSA_COMPANY},
+      {L"DisplayIcon", folder + L"\\orvessa.exe"},
+      {L"InstallLocation", folder},
+      {L"UninstallString", L"\"" + folder + L"\\uninstall.exe\""},
+      {L"QuietUninstallString", L"\"" + folder + L"\\uninstall.exe\" /S"},
+  };
+  for (const Text& text : texts)
+    EXPECT_EQ(RegText(kEntryKey, text.name).value_or(L"(missing)"), text.value) << text.name;
+  EXPECT_EQ(RegNumber(kEntryKey, L"NoModify"), 1u);
+  EXPECT_EQ(RegNumber(kEntryKey, L"NoRepair"), 1u);
+  // In KiB: at least the program file itself.
+  EXPECT_GE(RegNumber(kEntryKey, L"EstimatedSize").value_or(0), fs::file_size(kExe) / 1024);
+}
+
+TEST_F(Installer, InstalledProgramStartsAndShowsItsWindow) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  RunningProgram program;
+  EXPECT_TRUE(program.ShowsItsWindow());
+}
+
+TEST_F(Installer, InstallOverAnOlderBuildReplacesItAndKeepsTheRememberedInputs) {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  ASSERT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+  PlantInputs();
+
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), ORVESSA_FILE_VERSION);
+  ExpectInputsKept();
+}
+
+TEST_F(Installer, SilentUninstallRemovesAllButTheRememberedInputs) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  PlantInputs();
+
+  Uninstall();
+  EXPECT_FALSE(fs::exists(InstalledExe()));
+  EXPECT_TRUE(WaitFor([] { return !fs::exists(InstallFolder()); })) << "the folder stayed";
+  EXPECT_FALSE(fs::exists(Shortcut()));
+  ExpectInputsKept();
+}
+
+TEST_F(Installer, SilentInstallWhileTheProgramRunsStopsAndChangesNothing) {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  RunningProgram program;
+  ASSERT_TRUE(program.ShowsItsWindow());
+
+  const auto code = InstallSilently(kSetup);
+  ASSERT_TRUE(code) << "the installer did not end";
+  EXPECT_NE(*code, 0u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+  EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+}
+
+TEST_F(Installer, SilentUninstallWhileTheProgramRunsStopsAndChangesNothing) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  RunningProgram program;
+  ASSERT_TRUE(program.ShowsItsWindow());
+
+  // "_?=" runs the uninstaller in place instead of from a copy, so its exit
+  // code is the answer.
+  const auto code =
+      RunToEnd(Quoted(InstallFolder() / L"uninstall.exe") + L" /S _?=" + InstallFolder().wstring());
+  ASSERT_TRUE(code) << "the uninstaller did not end";
+  EXPECT_NE(*code, 0u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_TRUE(fs::exists(Shortcut()));
+  EXPECT_TRUE(EntryExists());
+}
+
+TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing) {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  RunningProgram program;
+  ASSERT_TRUE(program.ShowsItsWindow());
+
+  Process setup(Quoted(kSetup));
+  ASSERT_TRUE(setup.started());
+  MessageBoxWindow box;
+  box.process = setup.id();
+  const bool asked = WaitFor([&] {
+    box.window = nullptr;
+    box.text.clear();
+    EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    return box.window != nullptr;
+  });
+  if (!asked) setup.Kill();
+  ASSERT_TRUE(asked) << "no question to the user";
+  EXPECT_NE(box.text.find(L"Закройте её окно"), std::wstring::npos) << "the box says something else";
+
+  PostMessageW(box.window, WM_COMMAND, IDCANCEL, 0);
+  const auto code = setup.Wait();
+  ASSERT_TRUE(code) << "the installer did not end";
+  EXPECT_NE(*code, 0u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+  EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+}
+
+}  // namespace
