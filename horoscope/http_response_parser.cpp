@@ -9,36 +9,29 @@
 #include "http_response_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "http_text.h"
 
 namespace {
 
-// A decimal number of digits only, or nothing (also on overflow).
-std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
+// A number of digits only in the given base, with at most maxDigits of them,
+// or nothing. from_chars takes no sign and no blank for an unsigned type;
+// the whole text must be the number.
+std::optional<std::uint64_t> ParseDigits(std::string_view text, std::size_t maxDigits, int base) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-std::optional<std::uint64_t> ParseHex(std::string_view text) {
-  if (text.empty() || text.size() > 15) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
-  return value;
-}
+// Decimal, as Content-Length and the status code: 19 digits always fit.
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) { return ParseDigits(text, 19, 10); }
+
+// Hexadecimal, as a chunk size: 15 digits keep far below overflow.
+std::optional<std::uint64_t> ParseHex(std::string_view text) { return ParseDigits(text, 15, 16); }
 
 // The n-th (from 0) word of a line whose words are separated by blanks.
 std::string_view Word(std::string_view line, int n) {
@@ -196,12 +189,23 @@ void HttpResponseParser::OnHeaderBlockEnd() {
   }
   headersComplete_ = true;
   state_ = State::kBody;
-  if ((statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304) {
+  if (AnswerHasNoBody()) {
     framing_ = Framing::kNone;
     Complete();
     return;
   }
+  ChooseBodyFraming();
+}
 
+// Interim answers, 204 and 304 end with their header block, whatever
+// their headers announce (RFC 9112 section 6.3).
+bool HttpResponseParser::AnswerHasNoBody() const {
+  return (statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304;
+}
+
+// Where the body ends: Transfer-Encoding first, then Content-Length, else
+// at the close (RFC 9112 section 6.3).
+void HttpResponseParser::ChooseBodyFraming() {
   std::string transferCodings;
   std::optional<std::uint64_t> contentLength;
   bool lengthGiven = false;
@@ -256,6 +260,26 @@ void HttpResponseParser::OnHeaderBlockEnd() {
     return;
   }
   framing_ = Framing::kUntilClose;
+}
+
+std::span<char> HttpResponseParser::BodyRoom(std::size_t atMost) {
+  if (state_ != State::kBody || framing_ != Framing::kLength || closed_ || remaining_ == 0) return {};
+  std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, atMost));
+  roomStart_ = body_.size();
+  roomGiven_ = true;
+  // Within the capacity reserved for the whole body: no reallocation.
+  body_.resize(roomStart_ + room);
+  return {body_.data() + roomStart_, room};
+}
+
+HttpResponseParser::State HttpResponseParser::BodyReceived(std::size_t filled) {
+  if (!roomGiven_) return state_;
+  roomGiven_ = false;
+  filled = std::min(filled, body_.size() - roomStart_);
+  body_.resize(roomStart_ + filled);
+  remaining_ -= filled;
+  if (remaining_ == 0) Complete();
+  return state_;
 }
 
 std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
