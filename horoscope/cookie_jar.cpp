@@ -5,6 +5,7 @@
 #include "cookie_jar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "cookie_date.h"
@@ -40,15 +41,17 @@ void ReadAttribute(std::string_view name, std::string_view value, std::string_vi
   if (EqualsIgnoringCase(name, "Expires")) {
     if (auto when = ParseCookieDate(value)) attributes.expires = when;
   } else if (EqualsIgnoringCase(name, "Max-Age")) {
-    if (value.empty() || !(value[0] == '-' || (value[0] >= '0' && value[0] <= '9'))) return;
-    bool negative = value[0] == '-';
+    // An optional '-', then digits only; any other value is ignored. The
+    // digits go to an unsigned type, so from_chars takes no sign of its own;
+    // a number past its range is as long as kMaxAgeSeconds.
+    bool negative = value.starts_with('-');
     std::string_view digits = negative ? value.substr(1) : value;
-    if (digits.empty()) return;
-    std::int64_t seconds = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return;
-      seconds = std::min<std::int64_t>(seconds * 10 + (c - '0'), kMaxAgeSeconds);
-    }
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || end != digits.data() + digits.size()) return;
+    std::int64_t seconds = error == std::errc::result_out_of_range
+                               ? kMaxAgeSeconds
+                               : static_cast<std::int64_t>(std::min<std::uint64_t>(number, kMaxAgeSeconds));
     if (negative || seconds == 0) attributes.maxAgeExpiry = CookieJar::Clock::time_point::min();
     else attributes.maxAgeExpiry = now + std::chrono::seconds(seconds);
   } else if (EqualsIgnoringCase(name, "Domain")) {
