@@ -13,10 +13,6 @@
 
 namespace {
 
-// A server cannot grow the jar without bound: past this many cookies the
-// oldest go (RFC 6265 section 6.1 asks for at least 3000).
-constexpr std::size_t kMaxCookies = 3000;
-
 // Max-Age beyond this is as good as forever, and stays inside the clock's range.
 constexpr std::int64_t kMaxAgeSeconds = 100LL * 365 * 24 * 3600;
 
@@ -111,8 +107,8 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
     ReadAttribute(avName, avValue, requestPath, now, attributes);
   }
 
+  Identity identity{std::string(name), {}, {}};
   Cookie cookie;
-  cookie.name = std::string(name);
   cookie.value = std::string(value);
   std::string host = AsciiLowerCopy(requestHost);
   if (attributes.maxAgeExpiry) {
@@ -125,54 +121,74 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
   if (attributes.domain && !attributes.domain->empty()) {
     if (!CookieDomainMatches(host, *attributes.domain)) return;
     cookie.hostOnly = false;
-    cookie.domain = *attributes.domain;
+    identity.domain = *attributes.domain;
   } else {
-    cookie.domain = host;
+    identity.domain = host;
   }
-  cookie.path = attributes.path ? *attributes.path : CookieDefaultPath(requestPath);
+  identity.path = attributes.path ? *attributes.path : CookieDefaultPath(requestPath);
   cookie.secure = attributes.secure;
   cookie.httpOnly = attributes.httpOnly;
-  cookie.creationOrder = nextCreationOrder_++;
+  Keep(std::move(identity), std::move(cookie), now);
+}
 
-  auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
-    return old.name == cookie.name && old.domain == cookie.domain && old.path == cookie.path;
-  });
-  if (same != cookies_.end()) {
-    cookie.creationOrder = same->creationOrder;
-    cookies_.erase(same);
+// Storage as RFC 6265 section 5.3 says from step 11: a cookie replaces the
+// one of the same identity and keeps its creation time; an expiry in the
+// past (how a server deletes a cookie) stores nothing; past the cap the
+// expired go, then the least recently used.
+void CookieJar::Keep(Identity identity, Cookie cookie, Clock::time_point now) {
+  cookie.creationOrder = nextCreationOrder_++;
+  if (auto same = cookies_.find(identity); same != cookies_.end()) {
+    cookie.creationOrder = same->second.creationOrder;
+    Erase(same);
   }
-  // An expiry in the past is how a server deletes a cookie.
   if (cookie.persistent && cookie.expiry <= now) return;
-  cookies_.push_back(std::move(cookie));
-  if (cookies_.size() > kMaxCookies) {
-    cookies_.erase(std::min_element(cookies_.begin(), cookies_.end(), [](const Cookie& a, const Cookie& b) {
-      return a.creationOrder < b.creationOrder;
-    }));
+  Cookies::iterator kept = cookies_.emplace(std::move(identity), std::move(cookie)).first;
+  if (kept->second.persistent) kept->second.expiryEntry = byExpiry_.emplace(kept->second.expiry, kept);
+  kept->second.lastUse = {now, nextUse_++};
+  byLastUse_.emplace(kept->second.lastUse, kept);
+  while (cookies_.size() > kMaxCookies) {
+    bool expiredLeft = !byExpiry_.empty() && byExpiry_.begin()->first <= now;
+    Erase(expiredLeft ? byExpiry_.begin()->second : byLastUse_.begin()->second);
   }
+}
+
+void CookieJar::MarkUsed(Cookies::iterator cookie, Clock::time_point now) {
+  byLastUse_.erase(cookie->second.lastUse);
+  cookie->second.lastUse = {now, nextUse_++};
+  byLastUse_.emplace(cookie->second.lastUse, cookie);
+}
+
+void CookieJar::Erase(Cookies::iterator cookie) {
+  byLastUse_.erase(cookie->second.lastUse);
+  if (cookie->second.persistent) byExpiry_.erase(cookie->second.expiryEntry);
+  cookies_.erase(cookie);
 }
 
 void CookieJar::DropExpired(Clock::time_point now) {
-  std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.persistent && cookie.expiry <= now; });
+  while (!byExpiry_.empty() && byExpiry_.begin()->first <= now) Erase(byExpiry_.begin()->second);
 }
 
 std::string CookieJar::CookieHeaderFor(std::string_view requestHost, std::string_view path,
-                                       Clock::time_point now) const {
+                                       Clock::time_point now) {
   std::string host = AsciiLowerCopy(requestHost);
-  std::vector<const Cookie*> matching;
-  for (const Cookie& cookie : cookies_) {
+  std::vector<Cookies::iterator> matching;
+  for (auto entry = cookies_.begin(); entry != cookies_.end(); ++entry) {
+    const Identity& identity = entry->first;
+    const Cookie& cookie = entry->second;
     if (cookie.secure) continue;  // our connection is never a secure one
     if (cookie.persistent && cookie.expiry <= now) continue;
-    bool domainFits = cookie.hostOnly ? host == cookie.domain : CookieDomainMatches(host, cookie.domain);
-    if (domainFits && CookiePathMatches(path, cookie.path)) matching.push_back(&cookie);
+    bool domainFits = cookie.hostOnly ? host == identity.domain : CookieDomainMatches(host, identity.domain);
+    if (domainFits && CookiePathMatches(path, identity.path)) matching.push_back(entry);
   }
-  std::sort(matching.begin(), matching.end(), [](const Cookie* a, const Cookie* b) {
-    if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
-    return a->creationOrder < b->creationOrder;
+  std::sort(matching.begin(), matching.end(), [](Cookies::iterator a, Cookies::iterator b) {
+    if (a->first.path.size() != b->first.path.size()) return a->first.path.size() > b->first.path.size();
+    return a->second.creationOrder < b->second.creationOrder;
   });
   std::string header;
-  for (const Cookie* cookie : matching) {
+  for (Cookies::iterator cookie : matching) {
     if (!header.empty()) header += "; ";
-    header.append(cookie->name).append("=").append(cookie->value);
+    header.append(cookie->first.name).append("=").append(cookie->second.value);
+    MarkUsed(cookie, now);
   }
   return header;
 }

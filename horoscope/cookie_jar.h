@@ -5,7 +5,10 @@
 // cookie marked Secure is stored but never sent.
 
 #include <chrono>
+#include <compare>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,12 @@
 class CookieJar {
  public:
   using Clock = std::chrono::system_clock;
+
+  // The jar serves one server, so this is the cap for its host, as browsers
+  // keep 150 to 180 cookies a domain (RFC 6265 section 6.1 asks for 50 at
+  // least). Past it, the expired go first and then the least recently used
+  // (section 5.3, step 12).
+  static constexpr std::size_t kMaxCookies = 180;
 
   // One Set-Cookie (or Set-Cookie2) header value, from an answer to a
   // request for requestPath on requestHost. Ignored when it is malformed
@@ -25,27 +34,49 @@ class CookieJar {
 
   // "name=value" pairs joined by "; " for a request of path on host: longer
   // paths first, then the earlier created; empty when no cookie matches.
-  std::string CookieHeaderFor(std::string_view host, std::string_view path,
-                              Clock::time_point now) const;
+  // The cookies sent count as used at now.
+  std::string CookieHeaderFor(std::string_view host, std::string_view path, Clock::time_point now);
 
   std::size_t size() const { return cookies_.size(); }
 
  private:
-  struct Cookie {
+  // A cookie is known by its name, domain (lower case, no leading dot) and
+  // path: a new one with the same three replaces it.
+  struct Identity {
     std::string name;
-    std::string value;
-    std::string domain;  // lower case, no leading dot
+    std::string domain;
     std::string path;
+    auto operator<=>(const Identity&) const = default;
+  };
+  // When a cookie was last stored or sent; the sequence number orders the
+  // uses of one clock tick.
+  using LastUse = std::pair<Clock::time_point, std::uint64_t>;
+  struct Cookie;
+  using Cookies = std::map<Identity, Cookie>;
+  using ByExpiry = std::multimap<Clock::time_point, Cookies::iterator>;
+  struct Cookie {
+    std::string value;
     bool hostOnly = true;
     bool persistent = false;
     Clock::time_point expiry;
     bool secure = false;
     bool httpOnly = false;
     std::uint64_t creationOrder = 0;  // creation times alike in one clock tick stay ordered
+    LastUse lastUse;
+    ByExpiry::iterator expiryEntry;  // persistent cookies only
   };
 
-  std::vector<Cookie> cookies_;
+  void Keep(Identity identity, Cookie cookie, Clock::time_point now);
+  void MarkUsed(Cookies::iterator cookie, Clock::time_point now);
+  void Erase(Cookies::iterator cookie);
+
+  // Every lookup, insertion and eviction is logarithmic in the jar's size,
+  // so an answer full of Set-Cookie lines costs time in proportion to them.
+  Cookies cookies_;
+  std::map<LastUse, Cookies::iterator> byLastUse_;  // least recently used first
+  ByExpiry byExpiry_;                                 // soonest expiry first
   std::uint64_t nextCreationOrder_ = 0;
+  std::uint64_t nextUse_ = 0;
 };
 
 // The matching rules of RFC 6265 section 5.1.3 and 5.1.4, for the jar and its tests.
