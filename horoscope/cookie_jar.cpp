@@ -107,8 +107,8 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
     ReadAttribute(avName, avValue, requestPath, now, attributes);
   }
 
-  Identity identity{std::string(name), {}, {}};
   Cookie cookie;
+  cookie.name = std::string(name);
   cookie.value = std::string(value);
   std::string host = AsciiLowerCopy(requestHost);
   if (attributes.maxAgeExpiry) {
@@ -121,74 +121,72 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
   if (attributes.domain && !attributes.domain->empty()) {
     if (!CookieDomainMatches(host, *attributes.domain)) return;
     cookie.hostOnly = false;
-    identity.domain = *attributes.domain;
+    cookie.domain = std::move(*attributes.domain);
   } else {
-    identity.domain = host;
+    cookie.domain = std::move(host);
   }
-  identity.path = attributes.path ? *attributes.path : CookieDefaultPath(requestPath);
+  cookie.path = attributes.path ? std::move(*attributes.path) : CookieDefaultPath(requestPath);
   cookie.secure = attributes.secure;
   cookie.httpOnly = attributes.httpOnly;
-  Keep(std::move(identity), std::move(cookie), now);
+  Keep(std::move(cookie), now);
 }
 
 // Storage as RFC 6265 section 5.3 says from step 11: a cookie replaces the
 // one of the same identity and keeps its creation time; an expiry in the
 // past (how a server deletes a cookie) stores nothing; past the cap the
 // expired go, then the least recently used.
-void CookieJar::Keep(Identity identity, Cookie cookie, Clock::time_point now) {
+void CookieJar::Keep(Cookie cookie, Clock::time_point now) {
   cookie.creationOrder = nextCreationOrder_++;
-  if (auto same = cookies_.find(identity); same != cookies_.end()) {
-    cookie.creationOrder = same->second.creationOrder;
-    Erase(same);
+  if (auto same = byIdentity_.find({cookie.name, cookie.domain, cookie.path}); same != byIdentity_.end()) {
+    cookie.creationOrder = same->second->creationOrder;
+    Erase(same->second);
   }
   if (cookie.persistent && cookie.expiry <= now) return;
-  Cookies::iterator kept = cookies_.emplace(std::move(identity), std::move(cookie)).first;
-  if (kept->second.persistent) kept->second.expiryEntry = byExpiry_.emplace(kept->second.expiry, kept);
-  kept->second.lastUse = {now, nextUse_++};
-  byLastUse_.emplace(kept->second.lastUse, kept);
-  while (cookies_.size() > kMaxCookies) {
+  ByUse::iterator kept = byUse_.insert(byUse_.end(), std::move(cookie));
+  byIdentity_.emplace(Identity{kept->name, kept->domain, kept->path}, kept);
+  if (kept->persistent) kept->expiryEntry = byExpiry_.emplace(kept->expiry, kept);
+  while (byUse_.size() > kMaxCookies) {
     bool expiredLeft = !byExpiry_.empty() && byExpiry_.begin()->first <= now;
-    Erase(expiredLeft ? byExpiry_.begin()->second : byLastUse_.begin()->second);
+    Erase(expiredLeft ? byExpiry_.begin()->second : byUse_.begin());
   }
 }
 
-void CookieJar::MarkUsed(Cookies::iterator cookie, Clock::time_point now) {
-  byLastUse_.erase(cookie->second.lastUse);
-  cookie->second.lastUse = {now, nextUse_++};
-  byLastUse_.emplace(cookie->second.lastUse, cookie);
-}
-
-void CookieJar::Erase(Cookies::iterator cookie) {
-  byLastUse_.erase(cookie->second.lastUse);
-  if (cookie->second.persistent) byExpiry_.erase(cookie->second.expiryEntry);
-  cookies_.erase(cookie);
+void CookieJar::Erase(ByUse::iterator cookie) {
+  byIdentity_.erase(Identity{cookie->name, cookie->domain, cookie->path});
+  if (cookie->persistent) byExpiry_.erase(cookie->expiryEntry);
+  byUse_.erase(cookie);
 }
 
 void CookieJar::DropExpired(Clock::time_point now) {
   while (!byExpiry_.empty() && byExpiry_.begin()->first <= now) Erase(byExpiry_.begin()->second);
 }
 
+std::size_t CookieJar::IdentityHash::operator()(const Identity& identity) const {
+  std::hash<std::string_view> hash;
+  std::size_t value = hash(identity.name);
+  value = value * 31 + hash(identity.domain);
+  return value * 31 + hash(identity.path);
+}
+
 std::string CookieJar::CookieHeaderFor(std::string_view requestHost, std::string_view path,
                                        Clock::time_point now) {
   std::string host = AsciiLowerCopy(requestHost);
-  std::vector<Cookies::iterator> matching;
-  for (auto entry = cookies_.begin(); entry != cookies_.end(); ++entry) {
-    const Identity& identity = entry->first;
-    const Cookie& cookie = entry->second;
-    if (cookie.secure) continue;  // our connection is never a secure one
-    if (cookie.persistent && cookie.expiry <= now) continue;
-    bool domainFits = cookie.hostOnly ? host == identity.domain : CookieDomainMatches(host, identity.domain);
-    if (domainFits && CookiePathMatches(path, identity.path)) matching.push_back(entry);
+  std::vector<ByUse::iterator> matching;
+  for (auto cookie = byUse_.begin(); cookie != byUse_.end(); ++cookie) {
+    if (cookie->secure) continue;  // our connection is never a secure one
+    if (cookie->persistent && cookie->expiry <= now) continue;
+    bool domainFits = cookie->hostOnly ? host == cookie->domain : CookieDomainMatches(host, cookie->domain);
+    if (domainFits && CookiePathMatches(path, cookie->path)) matching.push_back(cookie);
   }
-  std::sort(matching.begin(), matching.end(), [](Cookies::iterator a, Cookies::iterator b) {
-    if (a->first.path.size() != b->first.path.size()) return a->first.path.size() > b->first.path.size();
-    return a->second.creationOrder < b->second.creationOrder;
+  std::sort(matching.begin(), matching.end(), [](ByUse::iterator a, ByUse::iterator b) {
+    if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
+    return a->creationOrder < b->creationOrder;
   });
   std::string header;
-  for (Cookies::iterator cookie : matching) {
+  for (ByUse::iterator cookie : matching) {
     if (!header.empty()) header += "; ";
-    header.append(cookie->first.name).append("=").append(cookie->second.value);
-    MarkUsed(cookie, now);
+    header.append(cookie->name).append("=").append(cookie->value);
+    byUse_.splice(byUse_.end(), byUse_, cookie);  // now the most recently used
   }
   return header;
 }

@@ -5,12 +5,13 @@
 // cookie marked Secure is stored but never sent.
 
 #include <chrono>
-#include <compare>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CookieJar {
@@ -37,24 +38,18 @@ class CookieJar {
   // The cookies sent count as used at now.
   std::string CookieHeaderFor(std::string_view host, std::string_view path, Clock::time_point now);
 
-  std::size_t size() const { return cookies_.size(); }
+  std::size_t size() const { return byUse_.size(); }
 
  private:
-  // A cookie is known by its name, domain (lower case, no leading dot) and
-  // path: a new one with the same three replaces it.
-  struct Identity {
+  struct Cookie;
+  using ByUse = std::list<Cookie>;  // an incomplete element type is fine for a list
+  using ByExpiry = std::multimap<Clock::time_point, ByUse::iterator>;
+  struct Cookie {
+    // Name, domain (lower case, no leading dot) and path are the cookie's
+    // identity: a new one with the same three replaces it.
     std::string name;
     std::string domain;
     std::string path;
-    auto operator<=>(const Identity&) const = default;
-  };
-  // When a cookie was last stored or sent; the sequence number orders the
-  // uses of one clock tick.
-  using LastUse = std::pair<Clock::time_point, std::uint64_t>;
-  struct Cookie;
-  using Cookies = std::map<Identity, Cookie>;
-  using ByExpiry = std::multimap<Clock::time_point, Cookies::iterator>;
-  struct Cookie {
     std::string value;
     bool hostOnly = true;
     bool persistent = false;
@@ -62,21 +57,32 @@ class CookieJar {
     bool secure = false;
     bool httpOnly = false;
     std::uint64_t creationOrder = 0;  // creation times alike in one clock tick stay ordered
-    LastUse lastUse;
-    ByExpiry::iterator expiryEntry;  // persistent cookies only
+    ByExpiry::iterator expiryEntry;   // persistent cookies only
+  };
+  // The identity as views into a stored cookie (list nodes never move) or
+  // into a Set-Cookie value being stored, so a lookup copies nothing.
+  struct Identity {
+    std::string_view name;
+    std::string_view domain;
+    std::string_view path;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const;
   };
 
-  void Keep(Identity identity, Cookie cookie, Clock::time_point now);
-  void MarkUsed(Cookies::iterator cookie, Clock::time_point now);
-  void Erase(Cookies::iterator cookie);
+  void Keep(Cookie cookie, Clock::time_point now);
+  void Erase(ByUse::iterator cookie);
 
-  // Every lookup, insertion and eviction is logarithmic in the jar's size,
-  // so an answer full of Set-Cookie lines costs time in proportion to them.
-  Cookies cookies_;
-  std::map<LastUse, Cookies::iterator> byLastUse_;  // least recently used first
-  ByExpiry byExpiry_;                                 // soonest expiry first
+  // Least recently stored or sent first: the order of use stands for the
+  // last-access time, as the system clock may be set back meanwhile.
+  // Finding a cookie's namesake, marking it used and evicting one all take
+  // constant time, so an answer full of Set-Cookie lines costs time in
+  // proportion to their number.
+  ByUse byUse_;
+  std::unordered_map<Identity, ByUse::iterator, IdentityHash> byIdentity_;
+  ByExpiry byExpiry_;  // persistent cookies, soonest expiry first
   std::uint64_t nextCreationOrder_ = 0;
-  std::uint64_t nextUse_ = 0;
 };
 
 // The matching rules of RFC 6265 section 5.1.3 and 5.1.4, for the jar and its tests.

@@ -109,8 +109,14 @@ bool HttpResponseParser::ConnectionReusable() const {
 }
 
 // Gathers one line across Feed calls; true when its LF arrived. The line is
-// handed back without its LF and without one CR before it.
-bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std::string& line) {
+// handed back without its LF and without one CR before it. A line that
+// arrived whole in bytes is a view into them, no copy; only one cut by the
+// slicing is gathered in line_, and that view lasts until the next call.
+bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std::string_view& line) {
+  if (lineHandedOut_) {
+    line_.clear();
+    lineHandedOut_ = false;
+  }
   std::size_t lf = bytes.find('\n');
   std::size_t take = lf == std::string_view::npos ? bytes.size() : lf;
   if (line_.size() + take > kMaxHttpLineLength) {
@@ -118,21 +124,26 @@ bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std
     used = bytes.size();
     return false;
   }
-  line_.append(bytes.substr(0, take));
   if (lf == std::string_view::npos) {
+    line_.append(bytes);
     used = bytes.size();
     return false;
   }
   used = lf + 1;
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-  line.swap(line_);
-  line_.clear();
+  if (line_.empty()) {
+    line = bytes.substr(0, lf);
+  } else {
+    line_.append(bytes.substr(0, lf));
+    line = line_;
+    lineHandedOut_ = true;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 
 std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
   std::size_t used = 0;
-  std::string line;
+  std::string_view line;
   if (!TakeLine(bytes, used, line)) return used;
   headerBytes_ += line.size() + 1;
   if (headerBytes_ > kMaxHttpHeaderBytes) {
@@ -302,7 +313,7 @@ std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
   }
 
   std::size_t used = 0;
-  std::string line;
+  std::string_view line;
   switch (chunkPart_) {
     case ChunkPart::kSizeLine:
       if (TakeLine(bytes, used, line)) OnChunkSizeLine(line);

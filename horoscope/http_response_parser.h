@@ -94,7 +94,7 @@ class HttpResponseParser {
 
   std::size_t ParseLines(std::string_view bytes);
   std::size_t ParseBody(std::string_view bytes);
-  bool TakeLine(std::string_view bytes, std::size_t& used, std::string& line);
+  bool TakeLine(std::string_view bytes, std::size_t& used, std::string_view& line);
   void OnStatusLine(std::string_view line);
   void OnHeaderLine(std::string_view line);
   void OnHeaderBlockEnd();
@@ -114,6 +114,7 @@ class HttpResponseParser {
   std::vector<HttpHeader> headers_;
   std::size_t headerBytes_ = 0;  // of all status and header lines so far
   std::string line_;  // the line being gathered across Feed calls
+  bool lineHandedOut_ = false;  // line_ holds a line already handed out
   Framing framing_ = Framing::kNone;
   ChunkPart chunkPart_ = ChunkPart::kSizeLine;
   std::uint64_t remaining_ = 0;  // of the Content-Length body or the current chunk

@@ -114,16 +114,23 @@ std::string NumberedPairs(int from, int to) {
 }
 
 // Cookies c<from> to c<to - 1>, each with the default path "/lov".
-void StoreNumbered(CookieJar& jar, int from, int to, Clock::time_point when) {
-  for (int i = from; i < to; ++i) jar.Store("c" + std::to_string(i) + "=v", "h.example", "/lov/page", when);
+void StoreNumbered(CookieJar& jar, int from, int to, Clock::time_point when, const std::string& attributes = "") {
+  for (int i = from; i < to; ++i) {
+    jar.Store("c" + std::to_string(i) + "=v" + attributes, "h.example", "/lov/page", when);
+  }
 }
 
 TEST(CookieJarCap, PastTheCapTheOldestGo) {
   const int cap = static_cast<int>(CookieJar::kMaxCookies);
-  CookieJar jar;
-  StoreNumbered(jar, 0, cap + 5, kNow);
-  EXPECT_EQ(jar.size(), CookieJar::kMaxCookies);
-  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow), NumberedPairs(5, cap + 5));
+  // Session cookies, and persistent ones that all expire at one moment.
+  for (const std::string attributes : {"", "; Max-Age=3600"}) {
+    CookieJar jar;
+    StoreNumbered(jar, 0, cap + 5, kNow, attributes);
+    EXPECT_EQ(jar.size(), CookieJar::kMaxCookies) << attributes;
+    EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow), NumberedPairs(5, cap + 5)) << attributes;
+    jar.DropExpired(kNow + hours(2));
+    EXPECT_EQ(jar.size(), attributes.empty() ? CookieJar::kMaxCookies : 0u) << attributes;
+  }
 }
 
 TEST(CookieJarCap, ACookieSentRecentlyOutlastsOlderUnusedOnes) {
