@@ -161,19 +161,35 @@ void BareReceiveLoop(benchmark::State& state, std::size_t size) {
 
 // ---- libcurl
 
-std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
+// What a careful libcurl user writes: the body's room is reserved once
+// from Content-Length, as our client reserves it, so the yardstick does not
+// pay for growing the string step by step.
+struct CurlBody {
+  CURL* curl = nullptr;
+  std::string text;
+};
+
+std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* target) {
+  CurlBody& body = *static_cast<CurlBody*>(target);
+  if (body.text.empty()) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(body.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      body.text.reserve(static_cast<std::size_t>(length));
+    }
+  }
+  body.text.append(data, size * count);
   return size * count;
 }
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-CurlHandle CurlFor(const std::string& url, std::string& body) {
+CurlHandle CurlFor(const std::string& url, CurlBody& body) {
   CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+  body.curl = curl.get();
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");  // straight to the server
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
   return curl;
 }
@@ -183,23 +199,23 @@ std::string UrlOf(std::size_t size) { return Server().Address() + PathOf(PageNam
 void FirstFetchWithCurl(benchmark::State& state, std::size_t size) {
   const std::string url = UrlOf(size);
   for (auto _ : state) {
-    std::string body;
+    CurlBody body;
     CurlHandle curl = CurlFor(url, body);
-    if (curl_easy_perform(curl.get()) != CURLE_OK || body.size() != size) {
+    if (curl_easy_perform(curl.get()) != CURLE_OK || body.text.size() != size) {
       state.SkipWithError("curl did not give the body");
       break;
     }
-    benchmark::DoNotOptimize(body.data());
+    benchmark::DoNotOptimize(body.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 void KeptFetchWithCurl(benchmark::State& state, std::size_t size) {
-  std::string body;
+  CurlBody body;
   CurlHandle curl = CurlFor(UrlOf(size), body);
   auto get = [&] {
-    body = std::string();  // a fresh string each time, as the fetch gives one
-    return curl_easy_perform(curl.get()) == CURLE_OK && body.size() == size;
+    body.text = std::string();  // a fresh string each time, as the fetch gives one
+    return curl_easy_perform(curl.get()) == CURLE_OK && body.text.size() == size;
   };
   if (!get()) {
     state.SkipWithError("curl did not give the body");
@@ -211,7 +227,7 @@ void KeptFetchWithCurl(benchmark::State& state, std::size_t size) {
       state.SkipWithError("curl gave a wrong body");
       break;
     }
-    benchmark::DoNotOptimize(body.data());
+    benchmark::DoNotOptimize(body.text.data());
   }
   CountConnections(state, before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
