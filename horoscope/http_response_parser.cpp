@@ -44,6 +44,38 @@ std::string_view Word(std::string_view line, int n) {
   }
 }
 
+// What the headers say about the body's framing.
+struct FramingHeaders {
+  std::string transferCodings;  // of every Transfer-Encoding header, joined by ','
+  std::optional<std::uint64_t> contentLength;
+  bool badContentLength = false;  // not a decimal number, or lengths that differ
+};
+
+FramingHeaders ReadFramingHeaders(const std::vector<HttpHeader>& headers) {
+  FramingHeaders given;
+  for (const HttpHeader& header : headers) {
+    if (EqualsIgnoringCase(header.name, "Transfer-Encoding")) {
+      if (!given.transferCodings.empty()) given.transferCodings += ',';
+      given.transferCodings += header.value;
+    } else if (EqualsIgnoringCase(header.name, "Content-Length")) {
+      // "5, 5" or two equal headers are one length; anything else is no length.
+      std::string_view list = header.value;
+      while (true) {
+        std::size_t comma = list.find(',');
+        std::optional<std::uint64_t> value = ParseDecimal(TrimBlanks(list.substr(0, comma)));
+        if (!value || (given.contentLength && *value != *given.contentLength)) {
+          given.badContentLength = true;
+          return given;
+        }
+        given.contentLength = value;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+    }
+  }
+  return given;
+}
+
 }  // namespace
 
 HttpResponseParser::HttpResponseParser(std::size_t maxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
@@ -217,36 +249,16 @@ bool HttpResponseParser::AnswerHasNoBody() const {
 // Where the body ends: Transfer-Encoding first, then Content-Length, else
 // at the close (RFC 9112 section 6.3).
 void HttpResponseParser::ChooseBodyFraming() {
-  std::string transferCodings;
-  std::optional<std::uint64_t> contentLength;
-  bool lengthGiven = false;
-  for (const HttpHeader& header : headers_) {
-    if (EqualsIgnoringCase(header.name, "Transfer-Encoding")) {
-      if (!transferCodings.empty()) transferCodings += ',';
-      transferCodings += header.value;
-    } else if (EqualsIgnoringCase(header.name, "Content-Length")) {
-      // "5, 5" or two equal headers are one length; anything else is no length.
-      std::string_view list = header.value;
-      while (true) {
-        std::size_t comma = list.find(',');
-        std::optional<std::uint64_t> value = ParseDecimal(TrimBlanks(list.substr(0, comma)));
-        if (!value || (lengthGiven && *value != *contentLength)) {
-          Fail(HttpParseError::kBadContentLength);
-          return;
-        }
-        contentLength = value;
-        lengthGiven = true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-      }
-    }
+  FramingHeaders given = ReadFramingHeaders(headers_);
+  if (given.badContentLength) {
+    Fail(HttpParseError::kBadContentLength);
+    return;
   }
-
-  if (!transferCodings.empty()) {
+  if (!given.transferCodings.empty()) {
     // Transfer-Encoding overrides Content-Length; a message with both may be
     // an attempt at smuggling, so its connection is not reused (RFC 9112 6.3).
-    lengthAndChunked_ = lengthGiven;
-    std::string_view last = transferCodings;
+    lengthAndChunked_ = given.contentLength.has_value();
+    std::string_view last = given.transferCodings;
     std::size_t comma = last.rfind(',');
     if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
     if (EqualsIgnoringCase(TrimBlanks(last), "chunked")) {
@@ -257,20 +269,20 @@ void HttpResponseParser::ChooseBodyFraming() {
     }
     return;
   }
-  if (lengthGiven) {
-    if (*contentLength > maxBodyBytes_) {
-      Fail(HttpParseError::kBodyTooLarge);
-      return;
-    }
-    framing_ = Framing::kLength;
-    remaining_ = *contentLength;
-    // Room for the whole body at once (it is under the cap): a large page
-    // is then copied once, not again at every growth of the text.
-    body_.reserve(static_cast<std::size_t>(remaining_));
-    if (remaining_ == 0) Complete();
+  if (!given.contentLength) {
+    framing_ = Framing::kUntilClose;
     return;
   }
-  framing_ = Framing::kUntilClose;
+  if (*given.contentLength > maxBodyBytes_) {
+    Fail(HttpParseError::kBodyTooLarge);
+    return;
+  }
+  framing_ = Framing::kLength;
+  remaining_ = *given.contentLength;
+  // Room for the whole body at once (it is under the cap): a large page
+  // is then copied once, not again at every growth of the text.
+  body_.reserve(static_cast<std::size_t>(remaining_));
+  if (remaining_ == 0) Complete();
 }
 
 std::span<char> HttpResponseParser::BodyRoom(std::size_t atMost) {
