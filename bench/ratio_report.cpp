@@ -3,13 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include <unistd.h>
 
 namespace {
 
 // The console output as usual, and on the side the median real time of
-// each benchmark by name.
+// each benchmark by name, in seconds whatever unit it was reported in.
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so that a saved log stays readable.
@@ -19,13 +21,18 @@ class MedianCollector : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) failed_ = true;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        medians_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  const std::map<std::string, double>& medians() const { return medians_; }
+  std::optional<double> Median(const std::string& name) const {
+    auto found = medians_.find(name);
+    if (found == medians_.end()) return std::nullopt;
+    return found->second;
+  }
   bool failed() const { return failed_; }
 
  private:
@@ -33,10 +40,24 @@ class MedianCollector : public benchmark::ConsoleReporter {
   bool failed_ = false;
 };
 
+constexpr const char* kNotMeasured = "  %-60s  not measured\n";  // left out by --benchmark_filter
+
+// Prints one figure with its target; false when it misses the target.
+bool PrintFigure(const std::string& label, double value, double target, const char* unit) {
+  if (target <= 0) {
+    std::printf("  %-60s %9.3f%s  (for comparison)\n", label.c_str(), value, unit);
+    return true;
+  }
+  const bool met = value <= target;
+  std::printf("  %-60s %9.3f%s  (target <= %g%s) %s\n", label.c_str(), value, unit, target, unit,
+              met ? "met" : "MISSED");
+  return met;
+}
+
 }  // namespace
 
-int RunBenchmarksAndReportRatios(int argc, char** argv,
-                                 const std::vector<BenchmarkRatio>& ratios) {
+int RunBenchmarksAndReportRatios(int argc, char** argv, const std::vector<BenchmarkRatio>& ratios,
+                                 const std::vector<BenchmarkTime>& times) {
   benchmark::Initialize(&argc, argv);
   MedianCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -45,23 +66,25 @@ int RunBenchmarksAndReportRatios(int argc, char** argv,
   int status = collector.failed() ? 1 : 0;
   std::printf("\nRatios of medians from this run:\n");
   for (const BenchmarkRatio& ratio : ratios) {
-    const auto top = collector.medians().find(ratio.numerator);
-    const auto bottom = collector.medians().find(ratio.denominator);
-    if (top == collector.medians().end() || bottom == collector.medians().end() ||
-        bottom->second <= 0) {
-      // Left out by --benchmark_filter; a benchmark that failed counts above.
-      std::printf("  %-52s  not measured\n", ratio.label.c_str());
+    std::optional<double> top = collector.Median(ratio.numerator);
+    std::optional<double> bottom = collector.Median(ratio.denominator);
+    std::optional<double> taken = ratio.subtractedFromNumerator.empty()
+                                      ? std::optional<double>(0.0)
+                                      : collector.Median(ratio.subtractedFromNumerator);
+    if (!top || !bottom || !taken || *bottom <= 0) {
+      std::printf(kNotMeasured, ratio.label.c_str());
       continue;
     }
-    const double value = top->second / bottom->second;
-    if (ratio.target <= 0) {
-      std::printf("  %-52s %8.3f  (for comparison)\n", ratio.label.c_str(), value);
+    if (!PrintFigure(ratio.label, (*top - *taken) / *bottom, ratio.target, "")) status = 1;
+  }
+  if (!times.empty()) std::printf("\nMedian times from this run:\n");
+  for (const BenchmarkTime& time : times) {
+    std::optional<double> seconds = collector.Median(time.benchmark);
+    if (!seconds) {
+      std::printf(kNotMeasured, time.label.c_str());
       continue;
     }
-    const bool met = value <= ratio.target;
-    if (!met) status = 1;
-    std::printf("  %-52s %8.3f  (target <= %g) %s\n", ratio.label.c_str(), value,
-                ratio.target, met ? "met" : "MISSED");
+    if (!PrintFigure(time.label, *seconds * 1000.0, time.limitMilliseconds, " ms")) status = 1;
   }
   return status;
 }

@@ -4,6 +4,7 @@
 //     pair per stored cookie at most, no pair holding a ";";
 //   - the same values with "; Secure" added are stored but never sent,
 //     since the connection is plain HTTP;
+//   - the jar never holds more than its cap, however many cookies come;
 //   - a plain cookie the server sets last is sent back for the same host
 //     and path, whatever came before it;
 //   - the matching rules agree with themselves: a host matches itself as a
@@ -111,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plain.Store(value, host, path, now);
     secure.Store(value + "; Secure", host, path, now);
   }
+  Expect(plain.size() <= CookieJar::kMaxCookies && secure.size() <= CookieJar::kMaxCookies,
+         "more cookies kept than the cap");
   plain.DropExpired(now);
   secure.DropExpired(now);
   CheckHeaderShape(plain.CookieHeaderFor(host, path, now), plain.size());

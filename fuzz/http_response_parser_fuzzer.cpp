@@ -1,18 +1,22 @@
 // The HTTP response parser on any bytes, with the property the client relies
 // on: the outcome does not depend on how the connection sliced the answer.
 // The same bytes go to one parser in one piece, to a second one in slices of
-// data-derived lengths, and (when short) to a third one byte by byte; all
-// three must end alike. A few invariants of the parser's own interface are
+// data-derived lengths, to a third one as the client reads them (a body of
+// known length straight into the room the parser offers, in rooms of
+// data-derived sizes) and (when short) to a fourth one byte by byte; all
+// must end alike. A few invariants of the parser's own interface are
 // checked on the way.
 //
 // Input: the answer's bytes first; the last bytes of the input (taken by
 // FuzzedDataProvider from the end) choose the slicing, whether the server
 // closes the connection at the end, and the body cap.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +89,31 @@ void ExpectSameOutcome(const HttpResponseParser& a, const HttpResponseParser& b)
   Expect(a.ConnectionReusable() == b.ConnectionReusable(), "reuse depends on slicing");
 }
 
+// As the client reads: when the parser offers room in the body, the next
+// bytes go straight there; otherwise the next slice goes to Feed.
+void FeedThroughBodyRoom(HttpResponseParser& parser, std::string_view answer, const Setup& setup) {
+  std::vector<std::string_view> slices = Slices(answer, setup.sliceSeed);
+  std::size_t roomSize = 1 + setup.sliceSeed % 700;
+  for (std::string_view slice : slices) {
+    while (!slice.empty()) {
+      std::span<char> room = parser.BodyRoom(roomSize);
+      if (room.empty()) {
+        parser.Feed(slice);
+        break;
+      }
+      std::size_t take = std::min(room.size(), slice.size());
+      slice.copy(room.data(), take);
+      parser.BodyReceived(take);
+      slice.remove_prefix(take);
+      CheckInterface(parser, setup);
+    }
+  }
+  if (setup.closeAtEnd) {
+    parser.BodyRoom(roomSize);
+    parser.BodyReceived(0);  // the receive saw the close
+  }
+}
+
 void Finish(HttpResponseParser& parser, const Setup& setup) {
   if (setup.closeAtEnd) parser.FeedEndOfStream();
   CheckInterface(parser, setup);
@@ -113,6 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Finish(sliced, setup);
   ExpectSameOutcome(whole, sliced);
+
+  HttpResponseParser direct(setup.maxBodyBytes);
+  FeedThroughBodyRoom(direct, answer, setup);
+  Finish(direct, setup);
+  ExpectSameOutcome(whole, direct);
 
   if (answer.size() <= 4096) {
     HttpResponseParser byteByByte(setup.maxBodyBytes);

@@ -1,5 +1,7 @@
 #include "base_address.h"
 
+#include <charconv>
+
 #include "http_text.h"
 
 std::optional<ServerAddress> ParseBaseAddress(std::string_view text) {
@@ -29,12 +31,13 @@ std::optional<ServerAddress> ParseBaseAddress(std::string_view text) {
   }
 
   if (rest.empty()) return address;
+  // One to five digits, nothing else: from_chars takes no sign for an
+  // unsigned type, and the whole rest must be the number.
   if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) return std::nullopt;
+  std::string_view digits = rest.substr(1);
   unsigned port = 0;
-  for (char c : rest.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (port == 0 || port > 65535) return std::nullopt;
   address.port = static_cast<std::uint16_t>(port);
   return address;

@@ -1,6 +1,7 @@
 #include "cookie_date.h"
 
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "http_text.h"
@@ -14,17 +15,18 @@ bool IsDelimiter(unsigned char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// 1 to maxDigits digits (at least minDigits) at the start of text, read into
-// value; pos moves past them. False when there are too few or too many.
+// minDigits to maxDigits digits at pos, read into value; pos moves past
+// them. False when there are too few or too many.
 bool TakeDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& value) {
-  int count = 0;
+  std::size_t end = pos;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  std::size_t count = end - pos;
+  if (count < static_cast<std::size_t>(minDigits) || count > static_cast<std::size_t>(maxDigits)) return false;
+  // At most four digits, all of them checked: from_chars cannot overflow or stop early.
   value = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    if (++count > maxDigits) return false;
-    value = value * 10 + (text[pos] - '0');
-    ++pos;
-  }
-  return count >= minDigits;
+  std::from_chars(text.data() + pos, text.data() + end, value);
+  pos = end;
+  return true;
 }
 
 // digits, then nothing or a non-digit and anything.

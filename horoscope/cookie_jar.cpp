@@ -5,16 +5,13 @@
 #include "cookie_jar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "cookie_date.h"
 #include "http_text.h"
 
 namespace {
-
-// A server cannot grow the jar without bound: past this many cookies the
-// oldest go (RFC 6265 section 6.1 asks for at least 3000).
-constexpr std::size_t kMaxCookies = 3000;
 
 // Max-Age beyond this is as good as forever, and stays inside the clock's range.
 constexpr std::int64_t kMaxAgeSeconds = 100LL * 365 * 24 * 3600;
@@ -40,15 +37,17 @@ void ReadAttribute(std::string_view name, std::string_view value, std::string_vi
   if (EqualsIgnoringCase(name, "Expires")) {
     if (auto when = ParseCookieDate(value)) attributes.expires = when;
   } else if (EqualsIgnoringCase(name, "Max-Age")) {
-    if (value.empty() || !(value[0] == '-' || (value[0] >= '0' && value[0] <= '9'))) return;
-    bool negative = value[0] == '-';
+    // An optional '-', then digits only; any other value is ignored. The
+    // digits go to an unsigned type, so from_chars takes no sign of its own;
+    // a number past its range is as long as kMaxAgeSeconds.
+    bool negative = value.starts_with('-');
     std::string_view digits = negative ? value.substr(1) : value;
-    if (digits.empty()) return;
-    std::int64_t seconds = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return;
-      seconds = std::min<std::int64_t>(seconds * 10 + (c - '0'), kMaxAgeSeconds);
-    }
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || end != digits.data() + digits.size()) return;
+    std::int64_t seconds = error == std::errc::result_out_of_range
+                               ? kMaxAgeSeconds
+                               : static_cast<std::int64_t>(std::min<std::uint64_t>(number, kMaxAgeSeconds));
     if (negative || seconds == 0) attributes.maxAgeExpiry = CookieJar::Clock::time_point::min();
     else attributes.maxAgeExpiry = now + std::chrono::seconds(seconds);
   } else if (EqualsIgnoringCase(name, "Domain")) {
@@ -122,54 +121,72 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
   if (attributes.domain && !attributes.domain->empty()) {
     if (!CookieDomainMatches(host, *attributes.domain)) return;
     cookie.hostOnly = false;
-    cookie.domain = *attributes.domain;
+    cookie.domain = std::move(*attributes.domain);
   } else {
-    cookie.domain = host;
+    cookie.domain = std::move(host);
   }
-  cookie.path = attributes.path ? *attributes.path : CookieDefaultPath(requestPath);
+  cookie.path = attributes.path ? std::move(*attributes.path) : CookieDefaultPath(requestPath);
   cookie.secure = attributes.secure;
   cookie.httpOnly = attributes.httpOnly;
-  cookie.creationOrder = nextCreationOrder_++;
+  Keep(std::move(cookie), now);
+}
 
-  auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
-    return old.name == cookie.name && old.domain == cookie.domain && old.path == cookie.path;
-  });
-  if (same != cookies_.end()) {
-    cookie.creationOrder = same->creationOrder;
-    cookies_.erase(same);
+// Storage as RFC 6265 section 5.3 says from step 11: a cookie replaces the
+// one of the same identity and keeps its creation time; an expiry in the
+// past (how a server deletes a cookie) stores nothing; past the cap the
+// expired go, then the least recently used.
+void CookieJar::Keep(Cookie cookie, Clock::time_point now) {
+  cookie.creationOrder = nextCreationOrder_++;
+  if (auto same = byIdentity_.find({cookie.name, cookie.domain, cookie.path}); same != byIdentity_.end()) {
+    cookie.creationOrder = same->second->creationOrder;
+    Erase(same->second);
   }
-  // An expiry in the past is how a server deletes a cookie.
   if (cookie.persistent && cookie.expiry <= now) return;
-  cookies_.push_back(std::move(cookie));
-  if (cookies_.size() > kMaxCookies) {
-    cookies_.erase(std::min_element(cookies_.begin(), cookies_.end(), [](const Cookie& a, const Cookie& b) {
-      return a.creationOrder < b.creationOrder;
-    }));
+  ByUse::iterator kept = byUse_.insert(byUse_.end(), std::move(cookie));
+  byIdentity_.emplace(Identity{kept->name, kept->domain, kept->path}, kept);
+  if (kept->persistent) kept->expiryEntry = byExpiry_.emplace(kept->expiry, kept);
+  while (byUse_.size() > kMaxCookies) {
+    bool expiredLeft = !byExpiry_.empty() && byExpiry_.begin()->first <= now;
+    Erase(expiredLeft ? byExpiry_.begin()->second : byUse_.begin());
   }
+}
+
+void CookieJar::Erase(ByUse::iterator cookie) {
+  byIdentity_.erase(Identity{cookie->name, cookie->domain, cookie->path});
+  if (cookie->persistent) byExpiry_.erase(cookie->expiryEntry);
+  byUse_.erase(cookie);
 }
 
 void CookieJar::DropExpired(Clock::time_point now) {
-  std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.persistent && cookie.expiry <= now; });
+  while (!byExpiry_.empty() && byExpiry_.begin()->first <= now) Erase(byExpiry_.begin()->second);
+}
+
+std::size_t CookieJar::IdentityHash::operator()(const Identity& identity) const {
+  std::hash<std::string_view> hash;
+  std::size_t value = hash(identity.name);
+  value = value * 31 + hash(identity.domain);
+  return value * 31 + hash(identity.path);
 }
 
 std::string CookieJar::CookieHeaderFor(std::string_view requestHost, std::string_view path,
-                                       Clock::time_point now) const {
+                                       Clock::time_point now) {
   std::string host = AsciiLowerCopy(requestHost);
-  std::vector<const Cookie*> matching;
-  for (const Cookie& cookie : cookies_) {
-    if (cookie.secure) continue;  // our connection is never a secure one
-    if (cookie.persistent && cookie.expiry <= now) continue;
-    bool domainFits = cookie.hostOnly ? host == cookie.domain : CookieDomainMatches(host, cookie.domain);
-    if (domainFits && CookiePathMatches(path, cookie.path)) matching.push_back(&cookie);
+  std::vector<ByUse::iterator> matching;
+  for (auto cookie = byUse_.begin(); cookie != byUse_.end(); ++cookie) {
+    if (cookie->secure) continue;  // our connection is never a secure one
+    if (cookie->persistent && cookie->expiry <= now) continue;
+    bool domainFits = cookie->hostOnly ? host == cookie->domain : CookieDomainMatches(host, cookie->domain);
+    if (domainFits && CookiePathMatches(path, cookie->path)) matching.push_back(cookie);
   }
-  std::sort(matching.begin(), matching.end(), [](const Cookie* a, const Cookie* b) {
+  std::sort(matching.begin(), matching.end(), [](ByUse::iterator a, ByUse::iterator b) {
     if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
     return a->creationOrder < b->creationOrder;
   });
   std::string header;
-  for (const Cookie* cookie : matching) {
+  for (ByUse::iterator cookie : matching) {
     if (!header.empty()) header += "; ";
     header.append(cookie->name).append("=").append(cookie->value);
+    byUse_.splice(byUse_.end(), byUse_, cookie);  // now the most recently used
   }
   return header;
 }

@@ -6,13 +6,23 @@
 
 #include <chrono>
 #include <cstdint>
+#include <list>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CookieJar {
  public:
   using Clock = std::chrono::system_clock;
+
+  // The jar serves one server, so this is the cap for its host, as browsers
+  // keep 150 to 180 cookies a domain (RFC 6265 section 6.1 asks for 50 at
+  // least). Past it, the expired go first and then the least recently used
+  // (section 5.3, step 12).
+  static constexpr std::size_t kMaxCookies = 180;
 
   // One Set-Cookie (or Set-Cookie2) header value, from an answer to a
   // request for requestPath on requestHost. Ignored when it is malformed
@@ -25,26 +35,53 @@ class CookieJar {
 
   // "name=value" pairs joined by "; " for a request of path on host: longer
   // paths first, then the earlier created; empty when no cookie matches.
-  std::string CookieHeaderFor(std::string_view host, std::string_view path,
-                              Clock::time_point now) const;
+  // The cookies sent count as used at now.
+  std::string CookieHeaderFor(std::string_view host, std::string_view path, Clock::time_point now);
 
-  std::size_t size() const { return cookies_.size(); }
+  std::size_t size() const { return byUse_.size(); }
 
  private:
+  struct Cookie;
+  using ByUse = std::list<Cookie>;  // an incomplete element type is fine for a list
+  using ByExpiry = std::multimap<Clock::time_point, ByUse::iterator>;
   struct Cookie {
+    // Name, domain (lower case, no leading dot) and path are the cookie's
+    // identity: a new one with the same three replaces it.
     std::string name;
-    std::string value;
-    std::string domain;  // lower case, no leading dot
+    std::string domain;
     std::string path;
+    std::string value;
     bool hostOnly = true;
     bool persistent = false;
     Clock::time_point expiry;
     bool secure = false;
     bool httpOnly = false;
     std::uint64_t creationOrder = 0;  // creation times alike in one clock tick stay ordered
+    ByExpiry::iterator expiryEntry;   // persistent cookies only
+  };
+  // The identity as views into a stored cookie (list nodes never move) or
+  // into a Set-Cookie value being stored, so a lookup copies nothing.
+  struct Identity {
+    std::string_view name;
+    std::string_view domain;
+    std::string_view path;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const;
   };
 
-  std::vector<Cookie> cookies_;
+  void Keep(Cookie cookie, Clock::time_point now);
+  void Erase(ByUse::iterator cookie);
+
+  // Least recently stored or sent first: the order of use stands for the
+  // last-access time, as the system clock may be set back meanwhile.
+  // Finding a cookie's namesake, marking it used and evicting one all take
+  // constant time, so an answer full of Set-Cookie lines costs time in
+  // proportion to their number.
+  ByUse byUse_;
+  std::unordered_map<Identity, ByUse::iterator, IdentityHash> byIdentity_;
+  ByExpiry byExpiry_;  // persistent cookies, soonest expiry first
   std::uint64_t nextCreationOrder_ = 0;
 };
 

@@ -1,6 +1,8 @@
-// A client of our own instead of a library's: the program depends on
-// nothing beyond the standard library and the platform's sockets, and the
-// request on the wire must be exactly the old one, header for header.
+// Written here rather than taken from an HTTP library: the program depends
+// on nothing beyond the standard library and the platform's sockets, and it
+// must send the horoscope server exactly the request it expects, header for
+// header, and treat every answer by the fetch's own rules (no redirect
+// followed, no retry, every wait bounded).
 #include "http_client.h"
 
 #include <algorithm>
@@ -10,6 +12,15 @@
 #include "http_text.h"
 
 namespace {
+
+// Status and header lines, and the bytes of a body whose end is not known
+// in advance, arrive through this much of a buffer at a time.
+constexpr std::size_t kLineBufferBytes = 16 * 1024;
+
+// A body of known length is read straight into its place in this many
+// bytes at a time: the room is zeroed before the bytes come, and a room
+// this small is still in the processor's cache when they do.
+constexpr std::size_t kBodyRoomBytes = 256 * 1024;
 
 // Only a path of visible ASCII goes out, so no page name can break the
 // request line or add a header of its own.
@@ -21,7 +32,7 @@ bool IsSafeRequestPath(std::string_view path) {
 }  // namespace
 
 HttpClient::HttpClient(ServerAddress server, FetchLimits limits, HostResolver resolver)
-    : server_(std::move(server)), limits_(limits), resolver_(std::move(resolver)) {}
+    : server_(std::move(server)), limits_(limits), resolver_(std::move(resolver)), lineBuffer_(kLineBufferBytes) {}
 
 std::optional<std::string> HttpClient::Get(std::string_view path) {
   if (!IsSafeRequestPath(path)) return std::nullopt;
@@ -54,7 +65,6 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path) {
   bool headersSeen = false;
   bool statusFailed = false;
   bool peerClosed = false;
-  std::string received;
   while (true) {
     if (parser.HeadersComplete() && !headersSeen) {
       headersSeen = true;
@@ -75,10 +85,15 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path) {
     if (state == HttpResponseParser::State::kFailed) return Abandon();
     if (state == HttpResponseParser::State::kComplete) break;
 
-    received.clear();
-    switch (connection_.Receive(received, 64 * 1024, deadline)) {
+    std::size_t got = 0;
+    std::span<char> room = parser.BodyRoom(kBodyRoomBytes);
+    bool straightIntoBody = !room.empty();
+    if (!straightIntoBody) room = lineBuffer_;
+    TcpSocket::ReceiveResult result = connection_.Receive(room, got, deadline);
+    if (straightIntoBody) parser.BodyReceived(got);
+    switch (result) {
       case TcpSocket::ReceiveResult::kData:
-        parser.Feed(received);
+        if (!straightIntoBody) parser.Feed(std::string_view(room.data(), got));
         break;
       case TcpSocket::ReceiveResult::kClosed:
         peerClosed = true;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base_address.h"
 #include "cookie_jar.h"
@@ -30,4 +31,5 @@ class HttpClient {
   HostResolver resolver_;
   TcpSocket connection_;
   CookieJar cookies_;
+  std::vector<char> lineBuffer_;  // kept between fetches: allocated once
 };

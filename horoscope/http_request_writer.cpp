@@ -13,7 +13,8 @@ std::string WriteHoroscopeRequest(std::string_view path, const ServerAddress& se
   std::string request;
   request.reserve(160 + path.size() + host.size() + cookieHeaderValue.size());
   request.append("GET ").append(path).append(" HTTP/1.1\r\n");
-  // A GET carries no body, but the server has always been sent this line.
+  // A GET carries no body, but the program sends this line with every
+  // request, and the server expects it.
   request.append("Content-Type: text/html\r\n");
   request.append("Host: ").append(host).append("\r\n");
   request.append("Accept: text/html, */*\r\n");

@@ -1,7 +1,8 @@
 #pragma once
 // The one request the program sends: a GET of a horoscope page with
-// exactly the header lines the horoscope server has always seen from us
-// (those of the old Indy-based client), in this order, and no others.
+// exactly the header lines the horoscope server expects from this program,
+// in this order, and no others: the same bytes on the wire, whatever code
+// sends them.
 
 #include <string>
 #include <string_view>

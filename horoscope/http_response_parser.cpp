@@ -9,36 +9,29 @@
 #include "http_response_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "http_text.h"
 
 namespace {
 
-// A decimal number of digits only, or nothing (also on overflow).
-std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
+// A number of digits only in the given base, with at most maxDigits of them,
+// or nothing. from_chars takes no sign and no blank for an unsigned type;
+// the whole text must be the number.
+std::optional<std::uint64_t> ParseDigits(std::string_view text, std::size_t maxDigits, int base) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-std::optional<std::uint64_t> ParseHex(std::string_view text) {
-  if (text.empty() || text.size() > 15) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
-  return value;
-}
+// Decimal, as Content-Length and the status code: 19 digits always fit.
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) { return ParseDigits(text, 19, 10); }
+
+// Hexadecimal, as a chunk size: 15 digits keep far below overflow.
+std::optional<std::uint64_t> ParseHex(std::string_view text) { return ParseDigits(text, 15, 16); }
 
 // The n-th (from 0) word of a line whose words are separated by blanks.
 std::string_view Word(std::string_view line, int n) {
@@ -49,6 +42,38 @@ std::string_view Word(std::string_view line, int n) {
     if (end == line.size()) return {};
     line.remove_prefix(end);
   }
+}
+
+// What the headers say about the body's framing.
+struct FramingHeaders {
+  std::string transferCodings;  // of every Transfer-Encoding header, joined by ','
+  std::optional<std::uint64_t> contentLength;
+  bool badContentLength = false;  // not a decimal number, or lengths that differ
+};
+
+FramingHeaders ReadFramingHeaders(const std::vector<HttpHeader>& headers) {
+  FramingHeaders given;
+  for (const HttpHeader& header : headers) {
+    if (EqualsIgnoringCase(header.name, "Transfer-Encoding")) {
+      if (!given.transferCodings.empty()) given.transferCodings += ',';
+      given.transferCodings += header.value;
+    } else if (EqualsIgnoringCase(header.name, "Content-Length")) {
+      // "5, 5" or two equal headers are one length; anything else is no length.
+      std::string_view list = header.value;
+      while (true) {
+        std::size_t comma = list.find(',');
+        std::optional<std::uint64_t> value = ParseDecimal(TrimBlanks(list.substr(0, comma)));
+        if (!value || (given.contentLength && *value != *given.contentLength)) {
+          given.badContentLength = true;
+          return given;
+        }
+        given.contentLength = value;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+    }
+  }
+  return given;
 }
 
 }  // namespace
@@ -116,8 +141,14 @@ bool HttpResponseParser::ConnectionReusable() const {
 }
 
 // Gathers one line across Feed calls; true when its LF arrived. The line is
-// handed back without its LF and without one CR before it.
-bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std::string& line) {
+// handed back without its LF and without one CR before it. A line that
+// arrived whole in bytes is a view into them, no copy; only one cut by the
+// slicing is gathered in line_, and that view lasts until the next call.
+bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std::string_view& line) {
+  if (lineHandedOut_) {
+    line_.clear();
+    lineHandedOut_ = false;
+  }
   std::size_t lf = bytes.find('\n');
   std::size_t take = lf == std::string_view::npos ? bytes.size() : lf;
   if (line_.size() + take > kMaxHttpLineLength) {
@@ -125,21 +156,26 @@ bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std
     used = bytes.size();
     return false;
   }
-  line_.append(bytes.substr(0, take));
   if (lf == std::string_view::npos) {
+    line_.append(bytes);
     used = bytes.size();
     return false;
   }
   used = lf + 1;
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-  line.swap(line_);
-  line_.clear();
+  if (line_.empty()) {
+    line = bytes.substr(0, lf);
+  } else {
+    line_.append(bytes.substr(0, lf));
+    line = line_;
+    lineHandedOut_ = true;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 
 std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
   std::size_t used = 0;
-  std::string line;
+  std::string_view line;
   if (!TakeLine(bytes, used, line)) return used;
   headerBytes_ += line.size() + 1;
   if (headerBytes_ > kMaxHttpHeaderBytes) {
@@ -196,42 +232,33 @@ void HttpResponseParser::OnHeaderBlockEnd() {
   }
   headersComplete_ = true;
   state_ = State::kBody;
-  if ((statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304) {
+  if (AnswerHasNoBody()) {
     framing_ = Framing::kNone;
     Complete();
     return;
   }
+  ChooseBodyFraming();
+}
 
-  std::string transferCodings;
-  std::optional<std::uint64_t> contentLength;
-  bool lengthGiven = false;
-  for (const HttpHeader& header : headers_) {
-    if (EqualsIgnoringCase(header.name, "Transfer-Encoding")) {
-      if (!transferCodings.empty()) transferCodings += ',';
-      transferCodings += header.value;
-    } else if (EqualsIgnoringCase(header.name, "Content-Length")) {
-      // "5, 5" or two equal headers are one length; anything else is no length.
-      std::string_view list = header.value;
-      while (true) {
-        std::size_t comma = list.find(',');
-        std::optional<std::uint64_t> value = ParseDecimal(TrimBlanks(list.substr(0, comma)));
-        if (!value || (lengthGiven && *value != *contentLength)) {
-          Fail(HttpParseError::kBadContentLength);
-          return;
-        }
-        contentLength = value;
-        lengthGiven = true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-      }
-    }
+// Interim answers, 204 and 304 end with their header block, whatever
+// their headers announce (RFC 9112 section 6.3).
+bool HttpResponseParser::AnswerHasNoBody() const {
+  return (statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304;
+}
+
+// Where the body ends: Transfer-Encoding first, then Content-Length, else
+// at the close (RFC 9112 section 6.3).
+void HttpResponseParser::ChooseBodyFraming() {
+  FramingHeaders given = ReadFramingHeaders(headers_);
+  if (given.badContentLength) {
+    Fail(HttpParseError::kBadContentLength);
+    return;
   }
-
-  if (!transferCodings.empty()) {
+  if (!given.transferCodings.empty()) {
     // Transfer-Encoding overrides Content-Length; a message with both may be
     // an attempt at smuggling, so its connection is not reused (RFC 9112 6.3).
-    lengthAndChunked_ = lengthGiven;
-    std::string_view last = transferCodings;
+    lengthAndChunked_ = given.contentLength.has_value();
+    std::string_view last = given.transferCodings;
     std::size_t comma = last.rfind(',');
     if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
     if (EqualsIgnoringCase(TrimBlanks(last), "chunked")) {
@@ -242,20 +269,40 @@ void HttpResponseParser::OnHeaderBlockEnd() {
     }
     return;
   }
-  if (lengthGiven) {
-    if (*contentLength > maxBodyBytes_) {
-      Fail(HttpParseError::kBodyTooLarge);
-      return;
-    }
-    framing_ = Framing::kLength;
-    remaining_ = *contentLength;
-    // Room for the whole body at once (it is under the cap): a large page
-    // is then copied once, not again at every growth of the text.
-    body_.reserve(static_cast<std::size_t>(remaining_));
-    if (remaining_ == 0) Complete();
+  if (!given.contentLength) {
+    framing_ = Framing::kUntilClose;
     return;
   }
-  framing_ = Framing::kUntilClose;
+  if (*given.contentLength > maxBodyBytes_) {
+    Fail(HttpParseError::kBodyTooLarge);
+    return;
+  }
+  framing_ = Framing::kLength;
+  remaining_ = *given.contentLength;
+  // Room for the whole body at once (it is under the cap): a large page
+  // is then copied once, not again at every growth of the text.
+  body_.reserve(static_cast<std::size_t>(remaining_));
+  if (remaining_ == 0) Complete();
+}
+
+std::span<char> HttpResponseParser::BodyRoom(std::size_t atMost) {
+  if (state_ != State::kBody || framing_ != Framing::kLength || closed_ || remaining_ == 0) return {};
+  std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, atMost));
+  roomStart_ = body_.size();
+  roomGiven_ = true;
+  // Within the capacity reserved for the whole body: no reallocation.
+  body_.resize(roomStart_ + room);
+  return {body_.data() + roomStart_, room};
+}
+
+HttpResponseParser::State HttpResponseParser::BodyReceived(std::size_t filled) {
+  if (!roomGiven_) return state_;
+  roomGiven_ = false;
+  filled = std::min(filled, body_.size() - roomStart_);
+  body_.resize(roomStart_ + filled);
+  remaining_ -= filled;
+  if (remaining_ == 0) Complete();
+  return state_;
 }
 
 std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
@@ -278,7 +325,7 @@ std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
   }
 
   std::size_t used = 0;
-  std::string line;
+  std::string_view line;
   switch (chunkPart_) {
     case ChunkPart::kSizeLine:
       if (TakeLine(bytes, used, line)) OnChunkSizeLine(line);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,14 @@ class HttpResponseParser {
   // a Content-Length body, fails everything else that is not complete.
   State FeedEndOfStream();
 
+  // Room at the end of a body of known length (Content-Length) for at most
+  // atMost bytes read straight from the connection, so that they need no
+  // copy; empty when the parser is anywhere else, and the bytes go to Feed.
+  // BodyReceived must follow, before any other call, with how much of the
+  // room was filled (0 when nothing came).
+  std::span<char> BodyRoom(std::size_t atMost);
+  State BodyReceived(std::size_t filled);
+
   State state() const { return state_; }
   HttpParseError Error() const { return error_; }
   // The final answer's header block has been read (state kBody or kComplete,
@@ -85,10 +94,12 @@ class HttpResponseParser {
 
   std::size_t ParseLines(std::string_view bytes);
   std::size_t ParseBody(std::string_view bytes);
-  bool TakeLine(std::string_view bytes, std::size_t& used, std::string& line);
+  bool TakeLine(std::string_view bytes, std::size_t& used, std::string_view& line);
   void OnStatusLine(std::string_view line);
   void OnHeaderLine(std::string_view line);
   void OnHeaderBlockEnd();
+  bool AnswerHasNoBody() const;
+  void ChooseBodyFraming();
   void OnChunkSizeLine(std::string_view line);
   bool AppendBody(std::string_view bytes);
   void Fail(HttpParseError error);
@@ -103,6 +114,7 @@ class HttpResponseParser {
   std::vector<HttpHeader> headers_;
   std::size_t headerBytes_ = 0;  // of all status and header lines so far
   std::string line_;  // the line being gathered across Feed calls
+  bool lineHandedOut_ = false;  // line_ holds a line already handed out
   Framing framing_ = Framing::kNone;
   ChunkPart chunkPart_ = ChunkPart::kSizeLine;
   std::uint64_t remaining_ = 0;  // of the Content-Length body or the current chunk
@@ -111,4 +123,6 @@ class HttpResponseParser {
   bool extraBytes_ = false;
   bool closed_ = false;
   std::string body_;
+  std::size_t roomStart_ = 0;  // where the room BodyRoom gave begins in body_
+  bool roomGiven_ = false;
 };

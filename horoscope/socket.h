@@ -1,13 +1,15 @@
 #pragma once
-// The little of TCP that the fetch (and the tests' loopback server) needs,
-// with every wait bounded. One implementation per platform: posix_socket.cpp
-// and winsock_socket.cpp; the build picks the file.
+// The little of TCP that the fetch (and the loopback server of the tests and
+// benchmarks) needs, with every wait bounded. Written once in socket.cpp,
+// over the platform functions of posix_socket.cpp or winsock_socket.cpp;
+// the build picks the file.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,8 @@ std::vector<std::string> ResolveWithSystem(const std::string& host);
 class TcpSocket {
  public:
   enum class ReceiveResult { kData, kClosed, kTimedOut, kError };
+  // The handle of no socket, on every platform.
+  static constexpr std::intptr_t kNoHandle = -1;
 
   TcpSocket() = default;
   ~TcpSocket() { Close(); }
@@ -51,8 +55,9 @@ class TcpSocket {
   // a partial send left. False on error or when deadline passes.
   bool SendAll(std::string_view bytes, SteadyTime deadline);
 
-  // Appends what arrived (at most maxBytes) to out, waiting until deadline.
-  ReceiveResult Receive(std::string& out, std::size_t maxBytes, SteadyTime deadline);
+  // Puts what arrived (at most into.size() bytes) at the start of into and
+  // its length in received, waiting until deadline for the first byte.
+  ReceiveResult Receive(std::span<char> into, std::size_t& received, SteadyTime deadline);
 
   // Looks, waiting one millisecond, whether the peer has closed (or reset)
   // the connection, or sent bytes nobody asked for; either way the
@@ -61,12 +66,11 @@ class TcpSocket {
 
  private:
   friend class TcpListener;
-  static constexpr std::intptr_t kNoHandle = -1;
   explicit TcpSocket(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = kNoHandle;
 };
 
-// A listening socket on a loopback port, for the tests' scripted server.
+// A listening socket on a loopback port, for the loopback test server.
 class TcpListener {
  public:
   TcpListener() = default;

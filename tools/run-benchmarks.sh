@@ -13,9 +13,12 @@ build_dir=${BUILD_ROOT:-build}/bench
 cmake --preset bench -B "$build_dir" >/dev/null || exit 1
 cmake --build "$build_dir" -j "$(nproc)" --target fetch_benchmark extraction_benchmark || exit 1
 
+# The repetitions of all benchmarks run interleaved in random order, so that
+# a change in the machine's load meanwhile (other builds, say) falls on the
+# two sides of a ratio alike.
 status=0
 for benchmark in fetch_benchmark extraction_benchmark; do
   echo "=== $benchmark"
-  "$build_dir/bench/$benchmark" "$@" || status=1
+  "$build_dir/bench/$benchmark" --benchmark_enable_random_interleaving=true "$@" || status=1
 done
 exit $status

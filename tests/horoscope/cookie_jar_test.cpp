@@ -47,6 +47,10 @@ const CookieCase kCases[] = {
     {.name = "MaxAgeStillRunning", .setCookies = {"a=1; Max-Age=60"}, .later = seconds(59), .expected = "a=1"},
     {.name = "MaxAgeRunOut", .setCookies = {"a=1; Max-Age=60"}, .later = seconds(60), .expected = ""},
     {.name = "MalformedMaxAgeIgnored", .setCookies = {"a=1; Max-Age=1x; Max-Age=-"}, .later = hours(1000), .expected = "a=1"},
+    {.name = "SignedMaxAgeOtherThanMinusIgnored", .setCookies = {"a=1; Max-Age=+0; Max-Age=--5; Max-Age= -"},
+     .later = hours(1000), .expected = "a=1"},
+    {.name = "MaxAgePastAnyNumberIsForever", .setCookies = {"a=1; Max-Age=99999999999999999999999999"},
+     .later = hours(24 * 365 * 90), .expected = "a=1"},
     {.name = "ExpiresPast", .setCookies = {"a=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT"}, .expected = ""},
     {.name = "ExpiresFuture", .setCookies = {"a=1; Expires=Thu, 21 Oct 2099 07:28:00 GMT"}, .expected = "a=1"},
     {.name = "MaxAgeWinsOverExpires", .setCookies = {"a=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT",
@@ -102,6 +106,67 @@ TEST(CookieJar, DropExpiredForgetsOnlyWhatRanOut) {
   EXPECT_EQ(jar.CookieHeaderFor("h.example", "/", kNow + seconds(50)), "b=2; c=3");
 }
 
+// "c<from>=v; c<from+1>=v; ..." up to c<to - 1>.
+std::string NumberedPairs(int from, int to) {
+  std::string pairs;
+  for (int i = from; i < to; ++i) pairs += (pairs.empty() ? "c" : "; c") + std::to_string(i) + "=v";
+  return pairs;
+}
+
+// Cookies c<from> to c<to - 1>, each with the default path "/lov".
+void StoreNumbered(CookieJar& jar, int from, int to, Clock::time_point when, const std::string& attributes = "") {
+  for (int i = from; i < to; ++i) {
+    jar.Store("c" + std::to_string(i) + "=v" + attributes, "h.example", "/lov/page", when);
+  }
+}
+
+TEST(CookieJarCap, PastTheCapTheOldestGo) {
+  const int cap = static_cast<int>(CookieJar::kMaxCookies);
+  // Session cookies, and persistent ones that all expire at one moment.
+  for (const std::string attributes : {"", "; Max-Age=3600"}) {
+    CookieJar jar;
+    StoreNumbered(jar, 0, cap + 5, kNow, attributes);
+    EXPECT_EQ(jar.size(), CookieJar::kMaxCookies) << attributes;
+    EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow), NumberedPairs(5, cap + 5)) << attributes;
+    jar.DropExpired(kNow + hours(2));
+    EXPECT_EQ(jar.size(), attributes.empty() ? CookieJar::kMaxCookies : 0u) << attributes;
+  }
+}
+
+TEST(CookieJarCap, ACookieSentRecentlyOutlastsOlderUnusedOnes) {
+  const int cap = static_cast<int>(CookieJar::kMaxCookies);
+  CookieJar jar;
+  jar.Store("used=1; Path=/used", "h.example", "/", kNow);
+  StoreNumbered(jar, 1, cap, kNow + seconds(1));
+  // Sending "used" makes it the most recently used, though the first stored.
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/used/page", kNow + seconds(2)), "used=1");
+  StoreNumbered(jar, cap, cap + 2, kNow + seconds(3));
+  EXPECT_EQ(jar.size(), CookieJar::kMaxCookies);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/used/page", kNow + seconds(4)), "used=1");
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow + seconds(4)), NumberedPairs(3, cap + 2));
+}
+
+TEST(CookieJarCap, ExpiredCookiesGoBeforeLiveOnes) {
+  const int cap = static_cast<int>(CookieJar::kMaxCookies);
+  CookieJar jar;
+  StoreNumbered(jar, 0, cap - 1, kNow);
+  jar.Store("brief=1; Max-Age=60", "h.example", "/lov/page", kNow + seconds(1));
+  // The jar is full; "brief" has run out but was not dropped yet, and it
+  // goes before the least recently used live cookie.
+  StoreNumbered(jar, cap - 1, cap, kNow + seconds(61));
+  EXPECT_EQ(jar.size(), CookieJar::kMaxCookies);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow + seconds(62)), NumberedPairs(0, cap));
+}
+
+TEST(CookieJarCap, AReplacedCookieTakesNoSecondPlace) {
+  const int cap = static_cast<int>(CookieJar::kMaxCookies);
+  CookieJar jar;
+  StoreNumbered(jar, 0, cap, kNow);
+  for (int round = 0; round < 3; ++round) StoreNumbered(jar, 0, cap, kNow + seconds(round));
+  EXPECT_EQ(jar.size(), CookieJar::kMaxCookies);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow + seconds(5)), NumberedPairs(0, cap));
+}
+
 struct DateCase {
   const char* text;
   std::optional<sys_seconds> expected;
@@ -120,6 +185,9 @@ const DateCase kDates[] = {
     {"Thu, 21 Oct 1600 00:00:00 GMT", std::nullopt},
     {"Thu, 21 Oct 2030 GMT", std::nullopt},
     {"Thu, 32 Oct 2030 00:00:00 GMT", std::nullopt},
+    {"Thu, 1 Oct 2030 7:0:0 GMT", sys_days{2030y / October / 1} + hours(7)},
+    {"Thu, 21 Oct 20300 00:00:00 GMT", std::nullopt},
+    {"Thu, 21 Oct 2030 123:00:00 GMT", std::nullopt},
     {"someday", std::nullopt},
     {"", std::nullopt},
 };

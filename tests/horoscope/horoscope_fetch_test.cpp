@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cookie_jar.h"
 #include "scripted_server.h"
 #include "socket.h"
 
@@ -311,6 +312,22 @@ TEST(HoroscopeFetchCookies, TakenFromFailedAnswersToo) {
   EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), "id=7"));
+}
+
+TEST(HoroscopeFetchCookies, AnAnswerFullOfCookiesLeavesTheLastOnesWithinTheCap) {
+  const int lines = 45'000;
+  std::string setCookies;
+  for (int i = 0; i < lines; ++i) setCookies += "Set-Cookie: c" + std::to_string(i) + "=v\r\n";
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first", setCookies)), ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  std::string kept;
+  for (int i = lines - static_cast<int>(CookieJar::kMaxCookies); i < lines; ++i) {
+    kept += (kept.empty() ? "c" : "; c") + std::to_string(i) + "=v";
+  }
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), kept));
 }
 
 struct UnsentCookieCase;

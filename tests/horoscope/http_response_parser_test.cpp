@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,25 @@ const ParserCase kCases[] = {
      {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
     {"RepeatedEqualContentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\nhello", false,
      {State::kComplete, 200, "hello", kNone, false, true}},
+    {"ContentLengthWithPlusSign", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", false,
+     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+    {"ContentLengthOfTwentyDigits", "HTTP/1.1 200 OK\r\nContent-Length: 00000000000000000005\r\n\r\nhello", false,
+     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+    {"ContentLengthOfNineteenDigits", "HTTP/1.1 200 OK\r\nContent-Length: 0000000000000000005\r\n\r\nhello", false,
+     {State::kComplete, 200, "hello", kNone, false, true}},
+    {"StatusWithPlusSign", "HTTP/1.1 +200 OK\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, -1, "x", kNone, false, true}},
+    {"StatusOverNineDigits", "HTTP/1.1 1000000000 OK\r\nContent-Length: 1\r\n\r\nx", false,
+     {State::kComplete, -1, "x", kNone, false, true}},
+    {"ChunkSizeInUpperCaseHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n0123456789\r\n0\r\n\r\n",
+     false, {State::kComplete, 200, "0123456789", kNone, false, true}},
+    {"ChunkSizeWithHexPrefix", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n",
+     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+    {"ChunkSizeWithSign", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n",
+     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+    {"ChunkSizeOfSixteenHexDigits",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000005\r\nhello\r\n0\r\n\r\n",
+     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
     {"BadChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", false,
      {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
     {"ChunkWithoutLineEnd", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n0\r\n\r\n", false,
@@ -200,6 +221,45 @@ TEST_P(ParserSlicing, CutInTwoAtEveryPoint) {
   }
   for (std::size_t back = 0; back < 32 && back < c.answer.size(); ++back) {
     ASSERT_EQ(Parse(c, {c.answer.size() - back}), c.expected) << "cut at end - " << back;
+  }
+}
+
+// As the client reads: whenever the parser offers room in the body, the
+// next bytes go straight there, in rooms of roomSize at most; otherwise
+// slices of feedSize go to Feed. A close comes after an offered room that
+// stayed empty, as when the receive into it saw the close.
+Outcome ParseThroughBodyRoom(const ParserCase& c, std::size_t roomSize, std::size_t feedSize) {
+  HttpResponseParser parser(c.maxBody);
+  std::string_view wire = c.answer;
+  while (!wire.empty() && parser.state() != State::kFailed && parser.state() != State::kComplete) {
+    std::span<char> room = parser.BodyRoom(roomSize);
+    if (room.empty()) {
+      std::size_t take = std::min(feedSize, wire.size());
+      parser.Feed(wire.substr(0, take));
+      wire.remove_prefix(take);
+      continue;
+    }
+    std::size_t take = std::min(room.size(), wire.size());
+    wire.copy(room.data(), take);
+    parser.BodyReceived(take);
+    wire.remove_prefix(take);
+  }
+  if (!wire.empty()) parser.Feed(wire);  // what follows the answer
+  if (c.closeAfter) {
+    parser.BodyRoom(roomSize);
+    parser.BodyReceived(0);
+    parser.FeedEndOfStream();
+  }
+  return {parser.state(), parser.StatusCode(), parser.Body(), parser.Error(), parser.BodyCutShort(),
+          parser.ConnectionReusable()};
+}
+
+TEST_P(ParserSlicing, BodyReadStraightIntoItsRoom) {
+  for (std::size_t roomSize : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+    for (std::size_t feedSize : {std::size_t{1}, std::size_t{7}, GetParam().answer.size() + 1}) {
+      EXPECT_EQ(ParseThroughBodyRoom(GetParam(), roomSize, feedSize), GetParam().expected)
+          << "rooms of " << roomSize << ", slices of " << feedSize;
+    }
   }
 }
 

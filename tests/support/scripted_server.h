@@ -1,26 +1,33 @@
 #pragma once
-// A loopback HTTP server for tests that plays a fixed script on each
-// connection it accepts ("wait for a request", "send these exact bytes",
-// "pause", "close") and records what the client sent. Runs on its own
-// threads over the program's socket layer, so it works natively and under
-// Wine alike.
+// The loopback HTTP server of the tests and the benchmarks. It plays a
+// fixed script on each connection it accepts ("wait for a request", "send
+// these exact bytes", "pause", "close", or "answer every request by its
+// path") and records what the client sent. Runs on its own threads over the
+// program's socket layer, so it works natively and under Wine alike.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "socket.h"
 
+// Request path ("/lov/tom/aries.html") to the whole answer sent for it.
+using AnswersByPath = std::map<std::string, std::string>;
+
 struct ScriptStep {
-  enum class Kind { kExpectRequest, kSend, kPause, kClose };
+  enum class Kind { kExpectRequest, kSend, kPause, kClose, kServe };
   Kind kind;
   std::string bytes;                   // kSend
   std::chrono::milliseconds pause{0};  // kPause
+  std::shared_ptr<const AnswersByPath> answers = nullptr;  // kServe
 };
 
 // Waits until a whole request head (up to its empty line) has arrived.
@@ -31,6 +38,12 @@ ScriptStep Pause(std::chrono::milliseconds pause);
 // Closes the connection (an orderly close). A script that ends without it
 // keeps the connection open, reading, until the client closes it.
 ScriptStep Close();
+// Answers each request with the answer for its path (404 for any other)
+// until the client closes the connection.
+ScriptStep ServeByPath(AnswersByPath answers);
+
+// "200 OK" with a Content-Type, the Content-Length and the body, in one piece.
+std::string OkAnswer(std::string_view body);
 
 using ConnectionScript = std::vector<ScriptStep>;
 
@@ -39,6 +52,9 @@ class ScriptedServer {
   // One script per connection, in the order they are accepted; connections
   // beyond the last script are closed at once.
   explicit ScriptedServer(std::vector<ConnectionScript> scripts);
+  // The same script on every connection, however many come.
+  struct EveryConnection {};
+  ScriptedServer(EveryConnection, ConnectionScript script);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -63,13 +79,20 @@ class ScriptedServer {
     bool closed = false;
   };
 
+  ScriptedServer(std::vector<ConnectionScript> scripts, bool everyConnection);
   void AcceptLoop();
   void Play(TcpSocket socket, std::size_t index);
   // Reads a little into the connection's record; false once the client closed it.
   bool ReadSome(TcpSocket& socket, std::size_t index);
-  bool TakeRequest(std::size_t index);
+  // Moves the next whole request head of the connection into Requests()
+  // (and into taken); false when none has arrived.
+  bool TakeRequest(std::size_t index, std::string* taken = nullptr);
+  const ConnectionScript* ScriptFor(std::size_t index) const;
+  bool Serve(TcpSocket& socket, std::size_t index, const AnswersByPath& answers);
+  void JoinEndedConnections();
 
   std::vector<ConnectionScript> scripts_;
+  bool everyConnection_ = false;
   TcpListener listener_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -79,5 +102,6 @@ class ScriptedServer {
   std::vector<Connection> connections_;
   std::vector<std::string> requests_;
   std::thread acceptThread_;
-  std::vector<std::thread> connectionThreads_;  // touched only by the accept thread and the destructor
+  // By connection index; touched only by the accept thread and the destructor.
+  std::vector<std::pair<std::size_t, std::thread>> connectionThreads_;
 };
