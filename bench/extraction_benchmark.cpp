@@ -110,13 +110,14 @@ int main(int argc, char** argv) {
       argc, argv,
       {
           {"extraction of a realistic 8 MiB page / memcpy", "extract_realistic_8MiB",
-           "memcpy_8MiB", 3.0},
+           "memcpy_8MiB", 1.5},
           {"extraction of a dense 8 MiB page / memcpy", "extract_dense_8MiB", "memcpy_8MiB",
            3.0},
+          // Time in step with the length: 16 times the bytes, at most 17 times the time.
           {"realistic page, 128 MiB / 8 MiB (16 times the bytes)", "extract_realistic_128MiB",
-           "extract_realistic_8MiB", 20.0},
+           "extract_realistic_8MiB", 17.0},
           {"dense page, 128 MiB / 8 MiB (16 times the bytes)", "extract_dense_128MiB",
-           "extract_dense_8MiB", 20.0},
+           "extract_dense_8MiB", 17.0},
           // What the memory hierarchy alone does to 16 times the bytes.
           {"memcpy, 128 MiB / 8 MiB", "memcpy_128MiB", "memcpy_8MiB", 0},
       });

@@ -1,6 +1,6 @@
 // ReplaceAll and ExtractHoroscopeText on any bytes, each against its plain
-// reference (tests/support/extraction_reference.h), which does the same work
-// step after step over whole texts.
+// reference (tests/support/extraction_reference.h), which removes one literal
+// after the other over whole texts.
 
 #include <cstddef>
 #include <cstdint>

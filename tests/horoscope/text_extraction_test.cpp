@@ -40,7 +40,7 @@ TEST(ExtractHoroscopeText, CharacterReferencesStay) {
 }
 
 TEST(ExtractHoroscopeText, RemovalsThatBringTextTogether) {
-  // A removed marker joins "<" and "p>" into a "<p>" of the second step.
+  // A removed marker joins "<" and "p>" into a "<p>", which is removed as well.
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<begin-->p>B</p>"), "AB");
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<pbegin-->>B</p>"), "AB");
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<begin-->begin-->pbegin-->>B</p>"), "AB");

@@ -1,7 +1,7 @@
 #pragma once
-// ReplaceAll and ExtractHoroscopeText written the plain way, one step after
-// the other over whole texts, with nothing fused and nothing skipped: the
-// yardstick that the tests and the fuzzer hold the fast versions against.
+// ReplaceAll and ExtractHoroscopeText written the plain way, one removal
+// after the other over whole texts, with nothing fused and nothing skipped:
+// the yardstick that the tests and the fuzzer hold the fast versions against.
 
 #include <string>
 #include <string_view>
