@@ -37,13 +37,14 @@ std::string ReplaceAll(std::string_view source, std::string_view pattern,
 // every place where the literal stands, and the stretch can be read once,
 // forwards, removing as it goes. A "<" is taken out with a "<p>" when the two
 // characters after it, once markers are gone, are "p>"; the first "<" that is
-// not ends the text. Only at a "<" or a "b" can anything be removed or end,
-// so the text between two of them is appended to the result in one piece.
+// not ends the text. Only at a "<" or a marker can anything be removed or
+// end, so the text between two of them is appended to the result in one
+// piece.
 //
-// Pages run to megabytes. Where SSE2 is there (every x86-64 processor) the
-// next "<" or "b" is looked for 64 bytes at a time, and a block of 64 bytes
-// crowded with them has its removals found all at once as bit masks instead
-// of one after the other.
+// Pages run to megabytes. The next "<" and the next marker are found with
+// the C library's searches. Where SSE2 is there (every x86-64 processor), a
+// block of 64 bytes crowded with "<" and "b" (where every marker begins) has
+// its removals found all at once as bit masks instead of one after the other.
 namespace {
 
 constexpr std::string_view kMarker = "begin-->";
@@ -59,11 +60,17 @@ class Extraction {
   // returns the next such position.
   bool Run() {
     std::size_t i = 0;
+    // The next of each, kept until reading has passed it, so that neither
+    // search goes over the same bytes twice.
+    std::size_t marker = FindMarker(0);
+    std::size_t lessThan = FindLessThan(0);
 #ifdef ORVESSA_SSE2
     std::size_t oneByOneUntil = 0;  // places before it are taken one by one
 #endif
     while (!ended_) {
-      const std::size_t place = FindTagOrMarkerStart(i);
+      if (marker < i) marker = FindMarker(i);
+      if (lessThan < i) lessThan = FindLessThan(i);
+      const std::size_t place = std::min(marker, lessThan);
       text_.append(in_ + i, place - i);
       if (place == size_) return false;
 #ifdef ORVESSA_SSE2
@@ -76,24 +83,18 @@ class Extraction {
         continue;
       }
 #endif
-      i = Place(place);
+      if (place == marker) {
+        i = place + kMarker.size();
+      } else if (const std::size_t end = ParagraphEnd(place); end != 0) {
+        i = end;
+      } else {
+        ended_ = true;
+      }
     }
     return true;
   }
 
  private:
-  // The "<" or "b" at i: what it removes, keeps or ends.
-  std::size_t Place(std::size_t i) {
-    if (in_[i] == 'b') {
-      if (MarkerAt(i)) return i + kMarker.size();
-      text_ += 'b';
-      return i + 1;
-    }
-    if (const std::size_t end = ParagraphEnd(i); end != 0) return end;
-    ended_ = true;
-    return i;
-  }
-
   bool MarkerAt(std::size_t i) const {
     return std::string_view(in_ + i, size_ - i).starts_with(kMarker);
   }
@@ -146,21 +147,15 @@ class Extraction {
   }
 #endif
 
-  // The first "<" or "b" from i on, or the end of the stretch.
-  std::size_t FindTagOrMarkerStart(std::size_t i) const {
-#ifdef ORVESSA_SSE2
-    for (; size_ - i >= kBlock; i += kBlock) {
-      __m128i any = TagOrMarkerStart(Load(in_ + i));
-      for (int k = 1; k < 4; ++k) any = _mm_or_si128(any, TagOrMarkerStart(Load(in_ + i + 16 * k)));
-      if (_mm_movemask_epi8(any) != 0) return i + std::countr_zero(TagOrMarkerStarts(in_ + i));
-    }
-    for (; size_ - i >= 16; i += 16) {
-      const auto found = static_cast<unsigned>(_mm_movemask_epi8(TagOrMarkerStart(Load(in_ + i))));
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
-    }
-#endif
-    while (i < size_ && in_[i] != '<' && in_[i] != 'b') ++i;
-    return i;
+  // The next "<" and the next marker from i on, or the end of the stretch.
+  // The C library's memchr reads many bytes at a time with whatever the
+  // processor offers, which no hand-written loop here can match.
+  std::size_t FindLessThan(std::size_t i) const {
+    const void* found = std::memchr(in_ + i, '<', size_ - i);
+    return found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - in_);
+  }
+  std::size_t FindMarker(std::size_t i) const {
+    return std::min(std::string_view(in_, size_).find(kMarker, i), size_);
   }
 
 #ifdef ORVESSA_SSE2
