@@ -148,8 +148,9 @@ class Extraction {
 #endif
 
   // The next "<" and the next marker from i on, or the end of the stretch.
-  // The C library's memchr reads many bytes at a time with whatever the
-  // processor offers, which no hand-written loop here can match.
+  // The C library's memchr reads with the widest vectors the processor has,
+  // which it picks when the program starts; code built for any x86-64 can
+  // count only on SSE2.
   std::size_t FindLessThan(std::size_t i) const {
     const void* found = std::memchr(in_ + i, '<', size_ - i);
     return found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - in_);
