@@ -2,8 +2,10 @@
 // realistic page (a sample horoscope repeated as paragraphs inside the
 // sample page's frame) and one dense with "<p>" and "begin-->", whose every
 // occurrence costs a removal. The same pages at 16 times the size (128 MiB)
-// show whether the time grows in step with the size; both sizes lie beyond
-// the processor's caches, so the ratio measures the extraction, not them.
+// show whether the time grows in step with the size. An 8 MiB page and its
+// text fit in the last-level cache of many processors, 128 MiB never do, so
+// for that ratio the 8 MiB runs start with both out of the caches
+// ("cold"): it then measures the extraction, not the memory hierarchy.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -56,8 +58,23 @@ std::string DensePage(std::size_t size) {
   return page + tail;
 }
 
+// Writes more memory than any last-level cache holds, so that what was
+// read before comes from main memory again.
+void EvictCaches() {
+  static std::vector<char> elsewhere(256 * 1024 * 1024);
+  static char fill = 0;
+  std::memset(elsewhere.data(), ++fill, elsewhere.size());
+  benchmark::ClobberMemory();
+}
+
+template <bool kCold>
 void Extract(benchmark::State& state, const std::string& page) {
   for (auto _ : state) {
+    if constexpr (kCold) {
+      state.PauseTiming();
+      EvictCaches();
+      state.ResumeTiming();
+    }
     std::string text = ExtractHoroscopeText(page);
     benchmark::DoNotOptimize(text.data());
     if (text.empty()) {
@@ -68,9 +85,15 @@ void Extract(benchmark::State& state, const std::string& page) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+template <bool kCold>
 void Memcpy(benchmark::State& state, const std::string& page) {
   std::vector<char> copy(page.size());
   for (auto _ : state) {
+    if constexpr (kCold) {
+      state.PauseTiming();
+      EvictCaches();
+      state.ResumeTiming();
+    }
     std::memcpy(copy.data(), page.data(), page.size());
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
@@ -82,6 +105,19 @@ void Register(const std::string& name, void (*function)(benchmark::State&, const
               const std::string& page) {
   benchmark::RegisterBenchmark(name.c_str(), function, page)
       ->Repetitions(9)
+      ->ReportAggregatesOnly(true)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+// A cold run spends most of its time evicting the caches, outside the
+// measured time; a fixed number of iterations keeps that short.
+void RegisterCold(const std::string& name,
+                  void (*function)(benchmark::State&, const std::string&),
+                  const std::string& page) {
+  benchmark::RegisterBenchmark(name.c_str(), function, page)
+      ->Repetitions(9)
+      ->Iterations(10)
       ->ReportAggregatesOnly(true)
       ->UseRealTime()
       ->Unit(benchmark::kMicrosecond);
@@ -100,24 +136,29 @@ int main(int argc, char** argv) {
   const std::string realisticHuge = RealisticPage(kSixteenPages);
   const std::string dense = DensePage(kPage);
   const std::string denseHuge = DensePage(kSixteenPages);
-  Register("memcpy_8MiB", Memcpy, realistic);
-  Register("memcpy_128MiB", Memcpy, realisticHuge);
-  Register("extract_realistic_8MiB", Extract, realistic);
-  Register("extract_realistic_128MiB", Extract, realisticHuge);
-  Register("extract_dense_8MiB", Extract, dense);
-  Register("extract_dense_128MiB", Extract, denseHuge);
+  Register("memcpy_8MiB", Memcpy<false>, realistic);
+  RegisterCold("memcpy_8MiB_cold", Memcpy<true>, realistic);
+  Register("memcpy_128MiB", Memcpy<false>, realisticHuge);
+  Register("extract_realistic_8MiB", Extract<false>, realistic);
+  RegisterCold("extract_realistic_8MiB_cold", Extract<true>, realistic);
+  Register("extract_realistic_128MiB", Extract<false>, realisticHuge);
+  Register("extract_dense_8MiB", Extract<false>, dense);
+  RegisterCold("extract_dense_8MiB_cold", Extract<true>, dense);
+  Register("extract_dense_128MiB", Extract<false>, denseHuge);
   return RunBenchmarksAndReportRatios(
       argc, argv,
       {
           {"extraction of a realistic 8 MiB page / memcpy", "extract_realistic_8MiB",
-           "memcpy_8MiB", 3.0},
+           "memcpy_8MiB", 1.5},
           {"extraction of a dense 8 MiB page / memcpy", "extract_dense_8MiB", "memcpy_8MiB",
            3.0},
-          {"realistic page, 128 MiB / 8 MiB (16 times the bytes)", "extract_realistic_128MiB",
-           "extract_realistic_8MiB", 20.0},
-          {"dense page, 128 MiB / 8 MiB (16 times the bytes)", "extract_dense_128MiB",
-           "extract_dense_8MiB", 20.0},
+          // Time in step with the length: 16 times the bytes, at most 17 times the time.
+          {"realistic page, 128 MiB / cold 8 MiB (16 times)",
+           "extract_realistic_128MiB", "extract_realistic_8MiB_cold", 17.0},
+          {"dense page, 128 MiB / cold 8 MiB (16 times)", "extract_dense_128MiB",
+           "extract_dense_8MiB_cold", 17.0},
           // What the memory hierarchy alone does to 16 times the bytes.
           {"memcpy, 128 MiB / 8 MiB", "memcpy_128MiB", "memcpy_8MiB", 0},
+          {"memcpy, 128 MiB / cold 8 MiB", "memcpy_128MiB", "memcpy_8MiB_cold", 0},
       });
 }

@@ -1,8 +1,13 @@
 #include "text_extraction.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// ORVESSA_PLAIN_EXTRACTION leaves the vector code out, so that tests can
+// hold the plain way against the same cases on any processor.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ORVESSA_PLAIN_EXTRACTION)
 #include <emmintrin.h>
 #define ORVESSA_SSE2 1
 #endif
@@ -22,86 +27,311 @@ std::string ReplaceAll(std::string_view source, std::string_view pattern,
   return result;
 }
 
+// How the text comes out of the page. The page counts from its first marker
+// "begin-->" on, less the page's last character (the whole page when there
+// is no marker); every marker in that stretch is removed, then every "<p>" of
+// what is left, and the text is what then stands before the first "<", or
+// nothing when no "<" is left.
+//
+// Neither literal can overlap itself or the other, so each removal takes out
+// every place where the literal stands, and the stretch can be read once,
+// forwards, removing as it goes. A "<" is taken out with a "<p>" when the two
+// characters after it, once markers are gone, are "p>"; the first "<" that is
+// not ends the text. Only at a "<" or a marker can anything be removed or
+// end, so the text between two of them is appended to the result in one
+// piece.
+//
+// Pages run to megabytes. The next "<" and the next marker are found with
+// the C library's searches. Where SSE2 is there (every x86-64 processor), a
+// block of 64 bytes crowded with "<" and "b" (where every marker begins) has
+// its removals found all at once as bit masks instead of one after the other.
 namespace {
 
 constexpr std::string_view kMarker = "begin-->";
+constexpr std::string_view kParagraph = "<p>";
 
-// Index of the first "<" or "b" from i on, or size: the only characters at
-// which a tag or a marker can begin. Pages may run to megabytes of text in
-// which neither stands for long stretches, so where SSE2 is there (every
-// x86-64 processor) sixteen bytes are looked at together.
-std::size_t FindTagOrMarkerStart(const char* in, std::size_t size, std::size_t i) {
+class Extraction {
+ public:
+  Extraction(std::string_view stretch, std::string& text)
+      : in_(stretch.data()), size_(stretch.size()), text_(text) {}
+
+  // Reads the stretch; returns false when no "<" was left, which makes the
+  // text empty. Every step starts at a position that no removal covers and
+  // returns the next such position.
+  bool Run() {
+    std::size_t i = 0;
+    // The next of each, kept until reading has passed it, so that neither
+    // search goes over the same bytes twice.
+    std::size_t marker = FindMarker(0);
+    std::size_t lessThan = FindLessThan(0);
 #ifdef ORVESSA_SSE2
-  const __m128i lessThan = _mm_set1_epi8('<');
-  const __m128i letterB = _mm_set1_epi8('b');
-  for (; size - i >= 16; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, lessThan), _mm_cmpeq_epi8(block, letterB))));
-    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    std::size_t oneByOneUntil = 0;  // places before it are taken one by one
+#endif
+    while (!ended_) {
+      if (marker < i) marker = FindMarker(i);
+      if (lessThan < i) lessThan = FindLessThan(i);
+      const std::size_t place = std::min(marker, lessThan);
+      text_.append(in_ + i, place - i);
+      if (place == size_) return false;
+#ifdef ORVESSA_SSE2
+      // Crowding shows first in a short run before the place.
+      if (place - i < 16 && place >= oneByOneUntil && size_ - place >= kBlock + kLookAhead &&
+          Crowded(in_ + place)) {
+        const Stretch crowded = CrowdedStretch(place);
+        i = crowded.next;
+        if (crowded.unclear) oneByOneUntil = i + kBlock;
+        continue;
+      }
+#endif
+      if (place == marker) {
+        i = place + kMarker.size();
+      } else if (const std::size_t end = ParagraphEnd(place); end != 0) {
+        i = end;
+      } else {
+        ended_ = true;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool MarkerAt(std::size_t i) const {
+    return std::string_view(in_ + i, size_ - i).starts_with(kMarker);
+  }
+
+  // For the "<" at i: the position after its "<p>", markers inside it
+  // included, or 0 when the "<" is followed by anything else and stays.
+  std::size_t ParagraphEnd(std::size_t i) const {
+    if (size_ - i >= kParagraph.size() && in_[i + 1] == 'p' && in_[i + 2] == '>') return i + 3;
+    const std::size_t p = SkipMarkers(i + 1);
+    if (p == size_ || in_[p] != 'p') return 0;
+    const std::size_t gt = SkipMarkers(p + 1);
+    if (gt == size_ || in_[gt] != '>') return 0;
+    return gt + 1;
+  }
+
+  // The first position from i on that no marker covers. Markers never
+  // overlap, so from a position outside them they can only follow one
+  // another.
+  std::size_t SkipMarkers(std::size_t i) const {
+    while (MarkerAt(i)) i += kMarker.size();
+    return i;
+  }
+
+#ifdef ORVESSA_SSE2
+  static constexpr std::size_t kBlock = 64;
+  // A crowded block reads up to 16 bytes past its end: compares at offsets
+  // up to 7 and copies of 16 bytes starting inside the block.
+  static constexpr std::size_t kLookAhead = 16;
+
+  static __m128i Load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void Store(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static __m128i Equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+  static __m128i TagOrMarkerStart(__m128i v) { return _mm_or_si128(Equal(v, '<'), Equal(v, 'b')); }
+  static std::uint64_t Bits(__m128i v, int k) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(v))} << (16 * k);
+  }
+  static std::uint64_t Word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // Bit k set where p[k] is a "<" or a "b", for k from 0 to 63.
+  static std::uint64_t TagOrMarkerStarts(const char* p) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) bits |= Bits(TagOrMarkerStart(Load(p + 16 * k)), k);
+    return bits;
   }
 #endif
-  while (i < size && in[i] != '<' && in[i] != 'b') ++i;
-  return i;
-}
+
+  // The next "<" and the next marker from i on, or the end of the stretch.
+  // The C library's memchr reads with the widest vectors the processor has,
+  // which it picks when the program starts; code built for any x86-64 can
+  // count only on SSE2.
+  std::size_t FindLessThan(std::size_t i) const {
+    const void* found = std::memchr(in_ + i, '<', size_ - i);
+    return found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - in_);
+  }
+  std::size_t FindMarker(std::size_t i) const {
+    return std::min(std::string_view(in_, size_).find(kMarker, i), size_);
+  }
+
+#ifdef ORVESSA_SSE2
+  // Whether the 64 bytes at p hold more "<" and "b" than are worth taking
+  // one by one.
+  static bool Crowded(const char* p) {
+    std::uint64_t beyondFew = TagOrMarkerStarts(p);
+    for (int k = 0; k < 6; ++k) beyondFew &= beyondFew - 1;
+    return beyondFew != 0;
+  }
+
+  // What the 64 bytes of a block hold, bit k standing for the byte at k.
+  struct Findings {
+    std::uint64_t paragraphs = 0;    // a "<p>" begins here
+    std::uint64_t stops = 0;         // a "<" that begins no "<p>"
+    std::uint64_t maybeMarkers = 0;  // a "b", then a "-" and a ">" as in a marker
+    bool unclear = false;            // a "b" one or two bytes after a "<"
+  };
+
+  static Findings Find(const char* block) {
+    Findings found;
+    __m128i unclear = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const char* const p = block + 16 * k;
+      const __m128i v = Load(p);
+      const __m128i next = Load(p + 1);
+      const __m128i afterNext = Load(p + 2);
+      const __m128i lessThan = Equal(v, '<');
+      const __m128i paragraph =
+          _mm_and_si128(lessThan, _mm_and_si128(Equal(next, 'p'), Equal(afterNext, '>')));
+      found.paragraphs |= Bits(paragraph, k);
+      found.stops |= Bits(_mm_andnot_si128(paragraph, lessThan), k);
+      found.maybeMarkers |= Bits(
+          _mm_and_si128(_mm_and_si128(Equal(v, 'b'), Equal(Load(p + 5), '-')), Equal(Load(p + 7), '>')),
+          k);
+      unclear = _mm_or_si128(
+          unclear, _mm_and_si128(lessThan, _mm_or_si128(Equal(next, 'b'), Equal(afterNext, 'b'))));
+    }
+    found.unclear = _mm_movemask_epi8(unclear) != 0;
+    return found;
+  }
+
+  // Of the places in maybe, those where a whole marker stands.
+  static std::uint64_t Markers(const char* block, std::uint64_t maybe) {
+    std::uint64_t markers = 0;
+    for (; maybe != 0; maybe &= maybe - 1) {
+      const int at = std::countr_zero(maybe);
+      markers |= std::uint64_t{Word(block + at) == Word(kMarker.data())} << at;
+    }
+    return markers;
+  }
+
+  // Each set bit of starts widened to the `length` bits from it upwards.
+  static std::uint64_t Widen(std::uint64_t starts, std::size_t length) {
+    std::uint64_t covered = starts;
+    for (std::size_t k = 1; k < length; ++k) covered |= starts << k;
+    return covered;
+  }
+
+  // std::popcount, written out: without the POPCNT instruction, which
+  // x86-64 does not promise, compilers make it a library call.
+  static int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+  }
+
+  // Copies the bytes of the block whose bits are set in kept to out, in
+  // order, and returns their number. Few bytes go one by one; more go as
+  // runs, each in 16-byte pieces of which the last may write up to 15 bytes
+  // more.
+  static std::size_t CopyKept(char* out, const char* block, std::uint64_t kept) {
+    std::size_t written = 0;
+    if (CountBits(kept) <= 16) {
+      for (; kept != 0; kept &= kept - 1) out[written++] = block[std::countr_zero(kept)];
+      return written;
+    }
+    std::uint64_t runStarts = kept & ~(kept << 1);
+    std::uint64_t runEnds = kept & ~(kept >> 1);
+    for (; runStarts != 0; runStarts &= runStarts - 1, runEnds &= runEnds - 1) {
+      const auto first = static_cast<std::size_t>(std::countr_zero(runStarts));
+      const auto length = static_cast<std::size_t>(std::countr_zero(runEnds)) + 1 - first;
+      Store(out + written, Load(block + first));
+      for (std::size_t k = 16; k < length; k += 16) {
+        Store(out + written + k, Load(block + first + k));
+      }
+      written += length;
+    }
+    return written;
+  }
+
+  struct Stretch {
+    std::size_t next;  // where reading goes on
+    bool unclear;      // the block from next on has to be taken place by place
+  };
+
+  // Crowded blocks one after the other, until one is crowded no more. Their
+  // runs are short, so they are gathered in a buffer with whole vectors and
+  // appended a few kilobytes at a time.
+  Stretch CrowdedStretch(std::size_t i) {
+    char buffer[4096];
+    std::size_t used = 0;
+    Block block;
+    do {
+      if (sizeof buffer - used < kBlock + 16) {
+        text_.append(buffer, used);
+        used = 0;
+      }
+      block = CrowdedBlock(i, buffer + used);
+      used += block.written;
+      i = block.next;
+    } while (block.crowded && !ended_ && size_ - i >= kBlock + kLookAhead);
+    text_.append(buffer, used);
+    return {i, block.unclear};
+  }
+
+  struct Block {
+    std::size_t next = 0;     // where the next block begins
+    std::size_t written = 0;  // bytes of text
+    bool crowded = false;     // many removals: the next block is likely crowded too
+    bool unclear = false;     // a marker may close up a "<p>": nothing done
+  };
+
+  // The 64 bytes from i, with every removal found at once and the runs
+  // between them copied to out, which has room for 64 bytes and 16 more.
+  Block CrowdedBlock(std::size_t i, char* out) {
+    const char* const block = in_ + i;
+    const Findings found = Find(block);
+    // A marker right after a "<" or a "<p" may close up a "<p>" once it is
+    // removed: such a block, rare on real pages, is taken place by place.
+    if (found.unclear) return {.next = i, .unclear = true};
+
+    // Removals never overlap one another, so the bytes that stay are those
+    // that none covers, up to the "<" that ends the text.
+    const std::uint64_t markers = Markers(block, found.maybeMarkers);
+    const std::uint64_t removed =
+        Widen(markers, kMarker.size()) | Widen(found.paragraphs, kParagraph.size());
+    const std::size_t end =
+        found.stops != 0 ? static_cast<std::size_t>(std::countr_zero(found.stops)) : kBlock;
+    const std::uint64_t kept =
+        ~removed & (end == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1);
+
+    Block result;
+    result.written = CopyKept(out, block, kept);
+    if (found.stops != 0) {
+      ended_ = true;
+      result.next = i + end;
+      return result;
+    }
+    std::uint64_t beyondFew = markers | found.paragraphs;
+    for (int k = 0; k < 4; ++k) beyondFew &= beyondFew - 1;
+    result.crowded = beyondFew != 0;
+    // A removal that begins near the end may reach into the next block.
+    result.next = i + std::max({kBlock, std::bit_width(markers) + kMarker.size() - 1,
+                                std::bit_width(found.paragraphs) + kParagraph.size() - 1});
+    return result;
+  }
+#endif
+
+  const char* const in_;
+  const std::size_t size_;
+  std::string& text_;
+  bool ended_ = false;  // a "<" that stays has been reached
+};
 
 }  // namespace
 
-// The extraction is defined in steps over whole texts; here they are done
-// in one forward pass:
-//   K  = the body from the first marker on, less its last character (or the
-//        whole body when there is no marker);
-//   R1 = ReplaceAll(K, "begin-->", "");  R2 = ReplaceAll(R1, "<p>", "");
-//   the text is R2 up to its first "<", or empty when R2 holds none.
-// Neither literal can overlap itself, so ReplaceAll removes every place where
-// it stands. R1 is therefore K less every marker found in K, and a "<" of R1
-// survives into R2 exactly when the next two characters of R1 are not "p>".
-// The text is R1 up to its first surviving "<", less the "<p>" before it.
-// R1 and R2 are never built: K is read once and the text is appended to the
-// result run by run.
 std::string ExtractHoroscopeText(std::string_view pageBody) {
-  std::string_view k = pageBody;
-  if (const std::size_t c = pageBody.find(kMarker); c != std::string_view::npos) {
-    // c counts from 0, so the marker's 1-based position is c + 1 and the
-    // L - (c + 1) characters kept leave out the body's last one.
-    k = pageBody.substr(c, pageBody.size() - c - 1);
+  std::string_view stretch = pageBody;
+  if (const std::size_t marker = pageBody.find(kMarker); marker != std::string_view::npos) {
+    stretch = pageBody.substr(marker, pageBody.size() - marker - 1);
   }
-  const char* const in = k.data();
-  const std::size_t size = k.size();
-
-  auto markerAt = [&](std::size_t i) { return k.substr(i, kMarker.size()) == kMarker; };
-  // The first index from i on that no marker covers. Markers never overlap
-  // and i is never inside one, so they can only follow one another from i.
-  auto skipMarkers = [&](std::size_t i) {
-    while (i < size && markerAt(i)) i += kMarker.size();
-    return i;
-  };
-
   std::string text;
-  text.reserve(size);  // never longer than K; untouched capacity costs no pages
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t special = FindTagOrMarkerStart(in, size, i);
-    text.append(in + i, special - i);
-    if (special == size) return {};  // R2 holds no "<": the text is empty
-    i = special;
-    if (in[i] == 'b') {
-      if (markerAt(i)) {
-        i += kMarker.size();  // a marker: removed
-      } else {
-        text += in[i++];
-      }
-      continue;
-    }
-    // A "<": the two characters of R1 after it, markers between them left out.
-    const std::size_t p = skipMarkers(i + 1);
-    if (p < size && in[p] == 'p') {
-      const std::size_t gt = skipMarkers(p + 1);
-      if (gt < size && in[gt] == '>') {
-        i = gt + 1;  // a "<p>" of R1: removed
-        continue;
-      }
-    }
-    return text;  // the "<" that ends the text
-  }
+  text.reserve(stretch.size());  // never longer; untouched capacity costs no pages
+  if (!Extraction(stretch, text).Run()) return {};
+  return text;
 }

@@ -27,7 +27,7 @@ std::string TextFor(std::string_view user, const char* userDate, std::string_vie
                            partner, Date(userDate), Date(partnerDate));
 }
 
-struct Example {
+struct Couple {
   const char* user;
   const char* userDate;
   const char* partner;
@@ -41,8 +41,10 @@ struct Example {
   const std::string* band;
 };
 
-// The worked examples of the verdict, all eleven rows.
-const Example kExamples[] = {
+// Couples with every figure on the way to their verdict: both signs, the
+// name sum that seeds the generator, its state after the one draw, the draw,
+// the score the user sees and the band of the text.
+const Couple kCouples[] = {
     {"Иван", "15.05.1985", "Мария", "03.09.1987", "Телец", "Дева", 2042, 334303203, 7, 58, &kSecondBand},
     {"Иван", "15.05.1985", "Мария", "03.09.1985", "Телец", "Дева", 2042, 334303203, 7, 78, &kSecondBand},
     {"Мария", "03.09.1987", "Иван", "15.05.1985", "Дева", "Телец", 2042, 334303203, 7, 58, &kSecondBand},
@@ -97,8 +99,8 @@ TEST(CompatibleSignsTable, RowsInSignOrderSymmetricWithoutSelf) {
   }
 }
 
-TEST(CompatibilityVerdict, WorkedExamples) {
-  for (const Example& e : kExamples) {
+TEST(CompatibilityVerdict, CouplesFromNamesToText) {
+  for (const Couple& e : kCouples) {
     SCOPED_TRACE(std::string(e.userDate) + " " + e.partnerDate + " " + std::to_string(e.score));
     EXPECT_EQ(SignNameOf(Date(e.userDate)), e.userSign);
     EXPECT_EQ(SignNameOf(Date(e.partnerDate)), e.partnerSign);
@@ -112,10 +114,11 @@ TEST(CompatibilityVerdict, WorkedExamples) {
   }
 }
 
-TEST(CompatibilityVerdict, FirstExampleLetterForLetter) {
+TEST(CompatibilityVerdict, FirstCoupleLetterForLetter) {
   EXPECT_EQ(TextFor("Иван", "15.05.1985", "Мария", "03.09.1987"),
             "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
-  // The names' Windows-1251 bytes as the table gives them.
+  // Иван and Мария spelled out as Windows-1251 bytes, so the sums do not
+  // rest on how the compiler encodes the literals.
   EXPECT_EQ(NameSum("\xC8\xE2\xE0\xED", ""), 887u);
   EXPECT_EQ(NameSum("", "\xCC\xE0\xF0\xE8\xFF"), 1155u);
 }

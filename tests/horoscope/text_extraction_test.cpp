@@ -4,23 +4,10 @@
 
 #include <random>
 
-namespace {
+#include "extraction_reference.h"
 
-// The extraction's steps written out literally, as the yardstick of the fused
-// implementation.
-std::string ExtractByTheSteps(const std::string& body) {
-  const std::size_t found = body.find("begin-->");
-  const std::size_t c = found == std::string::npos ? 0 : found + 1;  // 1-based, 0 for none
-  const std::string kept = c >= 1 ? body.substr(c - 1, body.size() - c) : body;
-  const std::string withoutMarkers = ReplaceAll(kept, "begin-->", "");
-  const std::string withoutParagraphs = ReplaceAll(withoutMarkers, "<p>", "");
-  const std::size_t d = withoutParagraphs.find('<');
-  return d == std::string::npos ? std::string() : withoutParagraphs.substr(0, d);
-}
-
-}  // namespace
-
-TEST(ExtractHoroscopeText, WorkedExamples) {
+// Each page with the text the user sees, and what the page shows about the rules.
+TEST(ExtractHoroscopeText, PagesAndTheirTexts) {
   struct Row {
     const char* body;
     const char* text;
@@ -39,7 +26,7 @@ TEST(ExtractHoroscopeText, WorkedExamples) {
                          Row{"<html>Hello", ""},
                          Row{"", ""}}) {
     EXPECT_EQ(ExtractHoroscopeText(row.body), row.text) << row.body;
-    EXPECT_EQ(ExtractByTheSteps(row.body), row.text) << row.body;
+    EXPECT_EQ(reference::ExtractHoroscopeText(row.body), row.text) << row.body;
   }
 }
 
@@ -53,7 +40,7 @@ TEST(ExtractHoroscopeText, CharacterReferencesStay) {
 }
 
 TEST(ExtractHoroscopeText, RemovalsThatBringTextTogether) {
-  // A removed marker joins "<" and "p>" into a "<p>" of the second step.
+  // A removed marker joins "<" and "p>" into a "<p>", which is removed as well.
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<begin-->p>B</p>"), "AB");
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<pbegin-->>B</p>"), "AB");
   EXPECT_EQ(ExtractHoroscopeText("begin-->A<begin-->begin-->pbegin-->>B</p>"), "AB");
@@ -69,7 +56,7 @@ TEST(ExtractHoroscopeText, RemovalsThatBringTextTogether) {
   EXPECT_EQ(ExtractHoroscopeText("begin-->beginbegin-->--><i>"), "begin-->");
 }
 
-TEST(ExtractHoroscopeText, AgreesWithTheStepsOnRandomPages) {
+TEST(ExtractHoroscopeText, AgreesWithThePlainWayOnRandomPages) {
   const char* pieces[] = {"begin-->", "begin", "-->", "<p>", "<P>", "<", "p", ">", "p>",
                           "<br>", "x", "Ю", " ", "\r\n", "b"};
   std::mt19937 random(20261220);
@@ -77,11 +64,62 @@ TEST(ExtractHoroscopeText, AgreesWithTheStepsOnRandomPages) {
     std::string body;
     const int count = static_cast<int>(random() % (round % 2 == 0 ? 12 : 60));
     for (int i = 0; i < count; ++i) body += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(ExtractHoroscopeText(body), ExtractByTheSteps(body)) << body;
+    ASSERT_EQ(ExtractHoroscopeText(body), reference::ExtractHoroscopeText(body)) << body;
   }
 }
 
-TEST(ReplaceAll, WorkedExamples) {
+// Long pages are read in blocks of bytes: a marker or a tag must come out the
+// same wherever it stands, across the edge of a block included.
+TEST(ExtractHoroscopeText, PiecesAtEveryPlaceOfALongPage) {
+  struct Row {
+    const char* piece;
+    const char* stays;  // what the text holds in its place
+    bool endsText;
+  };
+  std::string words;
+  while (words.size() < 400) words += "Любовь и нежность, встреча; ";
+  std::string crowded;
+  while (crowded.size() < 400) crowded += "ab<p>c<p><p>begin-->de ";
+  for (const Row& row : {Row{"begin-->", "", false},
+                         Row{"<p>", "", false},
+                         Row{"<begin-->p>", "", false},
+                         Row{"<pbegin-->>", "", false},
+                         Row{"<begin-->pbegin-->>", "", false},
+                         Row{"b<p>c<p><p>begin-->d", "bcd", false},
+                         Row{"begin", "begin", false},
+                         Row{"<br>", "", true},
+                         Row{"<P>", "", true},
+                         Row{"<<p>p>", "", true},
+                         Row{"<begin-->b>", "", true},
+                         Row{"x<pb>", "x", true}}) {
+    for (std::size_t before = 0; before <= 200; ++before) {
+      const std::string page = "<html><!--begin-->" + words.substr(0, before) + row.piece +
+                               words.substr(0, 150) + "</p></html>";
+      const std::string text =
+          words.substr(0, before) + row.stays + (row.endsText ? "" : words.substr(0, 150));
+      ASSERT_EQ(ExtractHoroscopeText(page), text) << row.piece << " after " << before;
+      ASSERT_EQ(reference::ExtractHoroscopeText(page), text) << row.piece << " after " << before;
+      // The same amid text crowded with removals, cut anywhere.
+      const std::string crowdedPage = "<html><!--begin-->" + crowded.substr(0, before) +
+                                      row.piece + crowded.substr(before % 7, 150) + "</p></html>";
+      ASSERT_EQ(ExtractHoroscopeText(crowdedPage), reference::ExtractHoroscopeText(crowdedPage))
+          << row.piece << " after " << before << " crowded";
+    }
+  }
+}
+
+TEST(ExtractHoroscopeText, AMegabyteOfParagraphs) {
+  std::string page = "<html><body><!--begin-->";
+  std::string text;
+  while (page.size() < (1 << 20)) {
+    page += "Звёзды обещают встречу.\r\n<p>";
+    text += "Звёзды обещают встречу.\r\n";
+  }
+  page += "Конец.</p></body></html>";
+  EXPECT_EQ(ExtractHoroscopeText(page), text + "Конец.");
+}
+
+TEST(ReplaceAll, SourcesAndTheirResults) {
   struct Row {
     const char* source;
     const char* pattern;
@@ -98,6 +136,8 @@ TEST(ReplaceAll, WorkedExamples) {
                          Row{"ab", "abc", "x", "ab"},
                          Row{"Овен: Стрелец, Лев, Водолей.", "Овен:", "", " Стрелец, Лев, Водолей."}}) {
     EXPECT_EQ(ReplaceAll(row.source, row.pattern, row.replacement), row.result) << row.source;
+    EXPECT_EQ(reference::ReplaceAll(row.source, row.pattern, row.replacement), row.result)
+        << row.source;
   }
 }
 
