@@ -8,7 +8,7 @@
 #include "build_settings.h"
 #include "error_guard.h"
 #include "message_loop.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -90,6 +90,10 @@ void TForm1::Show() {
 
 void TForm1::RunHandler(const std::function<void()>& handler) noexcept {
   Guarded(owner_, handler);
+}
+
+void TForm1::RunItemHandler(const std::function<void()>& handler) noexcept {
+  if (handler) RunHandler(handler);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,9 +260,7 @@ void TForm1::OnMouseMove(POINT clientPoint) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
     trackingLeave_ = TrackMouseEvent(&track) != FALSE;
   }
-  const TGraphicItem* item = ItemAt(clientPoint);
-  if (item == &Label7) RunHandler([this] { Label7MouseMove(); });
-  if (item == &Label1) RunHandler([this] { Label1MouseMove(); });
+  if (const TGraphicItem* item = ItemAt(clientPoint)) RunItemHandler(item->OnMouseMove);
 }
 
 void TForm1::MouseIdle() {
@@ -273,8 +275,7 @@ void TForm1::MouseIdle() {
   if (now == mouseItem_) return;
   const TGraphicItem* left = mouseItem_;
   mouseItem_ = now;
-  if (left == &Label7) RunHandler([this] { Label7MouseLeave(); });
-  if (left == &Label1) RunHandler([this] { Label1MouseLeave(); });
+  if (left) RunItemHandler(left->OnMouseLeave);
 }
 
 bool TForm1::OnSetCursor() {
@@ -298,8 +299,7 @@ void TForm1::OnLeftButtonUp(POINT clientPoint) {
   if (GetCapture() == handle_) ReleaseCapture();
   pressedItem_ = nullptr;
   if (!pressed || pressed != released) return;
-  if (released == &Label7) RunHandler([this] { Label7Click(); });
-  if (released == &Label1) RunHandler([this] { Label1Click(); });
+  RunItemHandler(released->OnClick);
 }
 
 // Event handlers.

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "font_style.h"
+#include "controls/font_style.h"
 #include "forecast_run.h"
-#include "gdi_object.h"
-#include "hints.h"
+#include "controls/gdi_object.h"
+#include "controls/hints.h"
 #include "horoscope_fetch.h"
-#include "input_controls.h"
-#include "label.h"
-#include "picture.h"
+#include "controls/input_controls.h"
+#include "controls/label.h"
+#include "controls/picture.h"
 #include "remembered_inputs.h"
-#include "shape.h"
+#include "controls/shape.h"
 
 class TForm1 final : public ForecastView {
  public:
@@ -127,6 +127,8 @@ class TForm1 final : public ForecastView {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+  void WireHandlers();
+  void RunItemHandler(const std::function<void()>& handler) noexcept;
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);

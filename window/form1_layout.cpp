@@ -71,11 +71,22 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress)
   Label7.Hint = "Прогноз!";
   paintOrder_ = {&Image1, &Label1, &Label2, &Shape1, &Label3, &Shape2, &Image2, &Label4,
                  &Label5, &L1,     &L2,     &L3,     &Shape3, &Image3, &Label6, &Label7};
+  WireHandlers();
 
   CreateWindowAndControls(instance);
   // The window is still hidden: the remembered inputs go into the controls
   // before the user sees them.
   RunHandler([this] { FormCreate(); });
+}
+
+// The items' event handlers, all in one place.
+void TForm1::WireHandlers() {
+  Label7.OnClick = [this] { Label7Click(); };
+  Label7.OnMouseMove = [this] { Label7MouseMove(); };
+  Label7.OnMouseLeave = [this] { Label7MouseLeave(); };
+  Label1.OnClick = [this] { Label1Click(); };
+  Label1.OnMouseMove = [this] { Label1MouseMove(); };
+  Label1.OnMouseLeave = [this] { Label1MouseLeave(); };
 }
 
 void TForm1::CreateWindowAndControls(HINSTANCE instance) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 

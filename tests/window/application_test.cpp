@@ -13,7 +13,7 @@
 
 #include "application.h"
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 

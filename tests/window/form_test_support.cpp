@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "message_loop.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -36,12 +36,13 @@ struct UnmanagedWindowsUnderWine {
 void RunUntilIdle(TForm1& form) {
   // A few rounds: input from SendInput and X events reach the queue a
   // little after they are sent.
+  const std::function<void()> idleWork = [&form] { form.MouseIdle(); };
   for (int round = 0; round < 3; ++round) {
-    while (RunOneTurn(form) == LoopTurn::Dispatched) {
+    while (RunOneTurn(form.Handle(), idleWork) == LoopTurn::Dispatched) {
     }
     Sleep(15);
   }
-  while (RunOneTurn(form) == LoopTurn::Dispatched) {
+  while (RunOneTurn(form.Handle(), idleWork) == LoopTurn::Dispatched) {
   }
 }
 

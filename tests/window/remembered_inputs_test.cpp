@@ -20,7 +20,7 @@
 #include "birth_date.h"
 #include "form1.h"
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #pragma once
 // An item that the window paints itself (picture, label, shape): it has no
 // window of its own, only a rectangle in the window's client area, a place
-// in the painting order, a pointer shape and perhaps a hint.
+// in the painting order, a pointer shape, perhaps a hint, and the handlers
+// of its pointer events.
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class TGraphicItem {
@@ -32,6 +34,14 @@ class TGraphicItem {
   // Pointer shape over the item: IDC_ARROW unless the layout says otherwise.
   LPCWSTR Cursor = IDC_ARROW;
   std::string Hint;  // Windows-1251; empty for none
+
+  // What the item does when the user works it; an empty handler does
+  // nothing. OnClick: a press and a release of the left button on the item.
+  // OnMouseMove: every move of the pointer over it. OnMouseLeave: the
+  // pointer is no longer over it (found when the event loop falls idle).
+  std::function<void()> OnClick;
+  std::function<void()> OnMouseMove;
+  std::function<void()> OnMouseLeave;
 
  protected:
   RECT bounds_;
