@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 #include "forecast_run.h"
 #include "controls/gdi_object.h"
 #include "controls/hints.h"
-#include "horoscope_fetch.h"
+#include "horoscope_page_source.h"
 #include "controls/input_controls.h"
 #include "controls/label.h"
 #include "controls/picture.h"
@@ -36,8 +35,10 @@ class TForm1 final : public ForecastView {
   // Builds the window, hidden, with all its items and controls, then runs
   // FormCreate. `owner` is the application's window (it carries the
   // taskbar entry and owns the error box); the pages of a forecast come
-  // from `horoscopeBaseAddress`.
-  TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress);
+  // from `pages`, and the inputs are loaded from and stored to
+  // `rememberedInputs`. Both must outlive the window.
+  TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
+         const RememberedInputs& rememberedInputs);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -113,17 +114,13 @@ class TForm1 final : public ForecastView {
   TDateTimePicker DateTimePicker2;
 
   // The horoscope pages of the forecasts.
-  HoroscopeFetch HTTP;
+  HoroscopePageSource& HTTP;
 
  private:
-  // The store of the remembered inputs: opened by FormCreate, kept open for
-  // the window's life.
-  std::optional<RememberedInputs> rememberedInputs_;
+  // The store of the remembered inputs, open for the window's life.
+  const RememberedInputs& rememberedInputs_;
   void StoreInputs() const;
 
- public:
-
- private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

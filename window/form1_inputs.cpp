@@ -38,8 +38,7 @@ BirthDate StoredBirthDate(const std::string& text) {
 // leaves the ones before it written. A key that could not be opened at the
 // start stores nothing.
 void TForm1::StoreInputs() const {
-  if (!rememberedInputs_) return;
-  const RememberedInputs& store = *rememberedInputs_;
+  const RememberedInputs& store = rememberedInputs_;
   store.WriteText(kUserName, Edit1.Text());
   store.WriteText(kPartnerName, Edit2.Text());
   store.WriteText(kUserBirthDate, BirthDateText(DateTimePicker1.Date()));
@@ -49,7 +48,7 @@ void TForm1::StoreInputs() const {
 // Each control is set as soon as its value is read: an error ends the loading
 // there, and the controls not reached keep their starting content.
 void TForm1::FormCreate() {
-  const RememberedInputs& store = rememberedInputs_.emplace();
+  const RememberedInputs& store = rememberedInputs_;
   Edit1.SetText(store.ReadText(kUserName, ""));
   Edit2.SetText(store.ReadText(kPartnerName, ""));
   DateTimePicker1.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));

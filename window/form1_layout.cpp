@@ -4,8 +4,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <utility>
-
 #include "build_settings.h"
 #include "form1.h"
 
@@ -38,7 +36,8 @@ constexpr const char* kStartingInfoText =
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress)
+TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
+               const RememberedInputs& rememberedInputs)
     : OpenAddress([](HWND window, const std::wstring& address) {
         ShellExecuteW(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       }),
@@ -62,7 +61,8 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress)
       Label6(113, 64, 209, 14, Tahoma(12), WindowText(), kFitted,
              "версия: 1.6.0 Build 42 от 18.08.2009"),
       Label7(424, 153, 34, 34, kDefaultFont, WindowText(), kFixed),
-      HTTP(std::move(horoscopeBaseAddress)),
+      HTTP(pages),
+      rememberedInputs_(rememberedInputs),
       owner_(owner) {
   Label1.Cursor = IDC_HAND;
   Image3.Cursor = IDC_HAND;

@@ -36,7 +36,9 @@ TEST(Application, ItsWindowCarriesTheTitleAndOwnsTheHiddenMainWindow) {
   TApplication application(instance);
   application.Initialize();
   application.SetTitle("Orvessa");
-  TForm1 form(instance, application.Handle(), "http://127.0.0.1:9");
+  FakePages pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form(instance, application.Handle(), pages, rememberedInputs);
   EXPECT_EQ(TextOf(application.Handle()), "Orvessa");
   EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), application.Handle());
   EXPECT_EQ(GetWindow(application.Handle(), GW_OWNER), nullptr);
@@ -57,7 +59,9 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
   TApplication application(instance);
   application.Initialize();
   application.SetTitle("Orvessa");
-  TForm1 form(instance, application.Handle(), "http://127.0.0.1:9");
+  FakePages pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form(instance, application.Handle(), pages, rememberedInputs);
   const HWND window = form.Handle();
   POINT button = kForecastButton;
   ClientToScreen(window, &button);

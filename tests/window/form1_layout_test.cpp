@@ -30,7 +30,7 @@ std::wstring ClassOf(HWND window) {
 class Form1Layout : public ::testing::Test {
  protected:
   void SetUp() override { form = MakeShownForm(); }
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<TForm1> form;
 };
 
 TEST_F(Form1Layout, FixedDialogFrameCaptionedZelvinaWithTheClientSizeOfTheLayout) {

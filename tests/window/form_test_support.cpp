@@ -1,6 +1,5 @@
 #include "form_test_support.h"
 
-#include <winsock2.h>
 #include <commctrl.h>
 
 #include <cstdlib>
@@ -250,11 +249,36 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 
 const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const { return *g_boxes; }
 
-std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress, HWND owner) {
+std::string FakePages::FetchHoroscopePage(const std::string& pageName) {
+  Requested.push_back(pageName);
+  const auto page = bodies_.find(pageName);
+  return page == bodies_.end() ? std::string() : page->second;
+}
+
+namespace {
+
+// What main.cpp makes, in its order.
+struct FormAndParts {
+  explicit FormAndParts(std::unique_ptr<HoroscopePageSource> source, HWND owner)
+      : pages(source ? std::move(source) : std::make_unique<FakePages>()),
+        form(GetModuleHandleW(nullptr), owner, *pages, rememberedInputs) {}
+  std::unique_ptr<HoroscopePageSource> pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form;
+};
+
+}  // namespace
+
+std::shared_ptr<TForm1> MakeForm(std::unique_ptr<HoroscopePageSource> pages, HWND owner) {
+  auto parts = std::make_shared<FormAndParts>(std::move(pages), owner);
+  return std::shared_ptr<TForm1>(parts, &parts->form);
+}
+
+std::shared_ptr<TForm1> MakeShownForm(std::unique_ptr<HoroscopePageSource> pages, HWND owner) {
   // Nothing remembered from an earlier program or test: the window starts
   // with its starting inputs, as on a first start.
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
-  auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), owner, baseAddress);
+  auto form = MakeForm(std::move(pages), owner);
   form->Show();
   RunUntilIdle(*form);
   return form;
@@ -263,19 +287,4 @@ std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress, HWND owner
 std::string SampleSiteAddress() {
   const char* address = std::getenv("ORVESSA_NGINX_ADDRESS");
   return address ? address : "";
-}
-
-std::string DeadAddress() {
-  // A loopback port that was free a moment ago: bound, then released.
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  int length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  closesocket(s);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }

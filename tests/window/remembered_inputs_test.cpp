@@ -350,12 +350,6 @@ const Inputs kStartingInputs{"", "", "21.06.1980", "31.08.1982"};
 
 BirthDate DateOf(const char* text) { return ParseBirthDateText(text).value(); }
 
-// Form1 as the program makes it, still hidden: the constructor has run
-// FormCreate.
-std::unique_ptr<TForm1> MakeForm() {
-  return std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, "http://127.0.0.1:9");
-}
-
 // The user closes the window with its close box.
 void CloseByUser(TForm1& form) {
   const HWND window = form.Handle();
