@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "build_settings.h"
@@ -132,7 +133,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnMouseMove(PointOf(lParam));
       return 0;
     case WM_MOUSELEAVE:
-      // Only wakes the loop: the leave itself is found when it falls idle.
+      // Only wakes the loop: the leave itself is found when it falls idle,
+      // so one that arrives while a forecast run handles the waiting
+      // events runs no leave handler then, but once the run has ended.
       trackingLeave_ = false;
       return 0;
     case WM_LBUTTONDOWN:
@@ -254,28 +257,47 @@ const TGraphicItem* TForm1::ItemAt(POINT clientPoint) const {
 }
 
 void TForm1::OnMouseMove(POINT clientPoint) {
+  const TGraphicItem* item = ItemAt(clientPoint);
+  if (!item) return;
+  if (item->OnMouseLeave) Entered(item);
+  RunItemHandler(item->OnMouseMove);
+}
+
+void TForm1::Entered(const TGraphicItem* item) {
+  if (std::find(enteredItems_.begin(), enteredItems_.end(), item) == enteredItems_.end()) {
+    enteredItems_.push_back(item);
+  }
+  // The pointer may leave before the event loop next falls idle, even
+  // straight out of the window, where no further move comes; the system's
+  // WM_MOUSELEAVE then wakes the loop for its idle work.
   if (!trackingLeave_) {
-    // Leaving straight out of the window sends WM_MOUSELEAVE, which wakes
-    // the event loop so that its idle work notices the leave.
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
     trackingLeave_ = TrackMouseEvent(&track) != FALSE;
   }
-  if (const TGraphicItem* item = ItemAt(clientPoint)) RunItemHandler(item->OnMouseMove);
+}
+
+const TGraphicItem* TForm1::ItemUnderPointer() const {
+  POINT point;
+  if (!GetCursorPos(&point) || WindowFromPoint(point) != handle_) return nullptr;
+  ScreenToClient(handle_, &point);
+  RECT client;
+  GetClientRect(handle_, &client);
+  return PtInRect(&client, point) ? ItemAt(point) : nullptr;
 }
 
 void TForm1::MouseIdle() {
   if (!handle_) return;
-  const TGraphicItem* now = nullptr;
-  POINT point;
-  if (GetCursorPos(&point) && WindowFromPoint(point) == handle_) {
-    ScreenToClient(handle_, &point);
-    RECT client{0, 0, kClientWidth, kClientHeight};
-    if (PtInRect(&client, point)) now = ItemAt(point);
-  }
-  if (now == mouseItem_) return;
-  const TGraphicItem* left = mouseItem_;
-  mouseItem_ = now;
-  if (left) RunItemHandler(left->OnMouseLeave);
+  // Every item the pointer entered since its last leave, by a move or
+  // found here, and is no longer over now, has its leave handler run.
+  const TGraphicItem* now = ItemUnderPointer();
+  if (now && now->OnMouseLeave) Entered(now);
+  std::vector<const TGraphicItem*> left;
+  std::erase_if(enteredItems_, [&](const TGraphicItem* item) {
+    if (item == now) return false;
+    left.push_back(item);
+    return true;
+  });
+  for (const TGraphicItem* item : left) RunItemHandler(item->OnMouseLeave);
 }
 
 bool TForm1::OnSetCursor() {

@@ -49,7 +49,8 @@ class TForm1 final : public ForecastView {
   void Show();
 
   // The work the event loop does when it falls idle: finds which item is
-  // under the pointer now and runs the leave handler of the one it left.
+  // under the pointer now and runs the leave handler of every item that
+  // the pointer entered and has left since.
   void MouseIdle();
 
   // Runs one event handler the way the window runs each of its own: an
@@ -145,7 +146,11 @@ class TForm1 final : public ForecastView {
   HWND handle_ = nullptr;
   std::vector<const TGraphicItem*> paintOrder_;
   THints hints_;
-  const TGraphicItem* mouseItem_ = nullptr;    // under the pointer when last looked
+  void Entered(const TGraphicItem* item);
+  const TGraphicItem* ItemUnderPointer() const;
+  // Items with a leave handler that the pointer entered and whose leave
+  // handler has not run since.
+  std::vector<const TGraphicItem*> enteredItems_;
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;
