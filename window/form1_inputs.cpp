@@ -23,12 +23,23 @@ constexpr const char* kPartnerBirthDate = "Дата2";
 constexpr const char* kDefaultUserBirthDate = "21.06.1980";
 constexpr const char* kDefaultPartnerBirthDate = "31.08.1982";
 
+// A stored text as the error box shows it: at most its first 64
+// characters, then "…". Others may have stored anything, a million
+// characters too, and a box that long takes ages to appear and is unreadable.
+std::string QuotedStoredText(const std::string& text) {
+  constexpr std::size_t kShownCharacters = 64;
+  if (text.size() <= kShownCharacters) return text;
+  return text.substr(0, kShownCharacters) + "…";
+}
+
 // A stored date as the program writes it. A real date that the pickers
 // cannot show (01.01.1700) would be dropped by the picker without a word, so
 // it is refused like any other text that is no usable date.
 BirthDate StoredBirthDate(const std::string& text) {
   const std::optional<BirthDate> date = ParseBirthDateText(text);
-  if (!date || !TDateTimePicker::Accepts(*date)) throw std::runtime_error("'" + text + "' is not a valid date");
+  if (!date || !TDateTimePicker::Accepts(*date)) {
+    throw std::runtime_error("'" + QuotedStoredText(text) + "' is not a valid date");
+  }
   return *date;
 }
 
