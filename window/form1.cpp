@@ -8,6 +8,7 @@
 
 #include "build_settings.h"
 #include "error_guard.h"
+#include "form1_layout.h"
 #include "message_loop.h"
 #include "controls/text_1251.h"
 
@@ -51,7 +52,7 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
                                                      ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   RegisterWindowClass(instance, &TForm1::WindowProc);
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  RECT frame{0, 0, Form1Layout::kClientWidth, Form1Layout::kClientHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -125,10 +126,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 0;
     case WM_PRINTCLIENT: {
-      RECT all{0, 0, kClientWidth, kClientHeight};
+      RECT all;
+      GetClientRect(handle_, &all);
       PaintItems(reinterpret_cast<HDC>(wParam), all);
       return 0;
     }
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(PointOf(lParam));
       return 0;
@@ -228,7 +233,9 @@ void TForm1::Paint() {
   // Everything goes into an off-screen bitmap first and reaches the screen
   // in one copy, so nothing flickers under a hover effect or a new text.
   HDC buffer = CreateCompatibleDC(screen);
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, kClientWidth, kClientHeight));
+  RECT client;
+  GetClientRect(handle_, &client);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
   {
     SelectedObject useBitmap(buffer, bitmap.Get());
     const RECT& area = paint.rcPaint;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/font_style.h"
@@ -17,6 +18,7 @@
 #include "controls/gdi_object.h"
 #include "controls/hints.h"
 #include "horoscope_page_source.h"
+#include "controls/dpi_scale.h"
 #include "controls/input_controls.h"
 #include "controls/label.h"
 #include "controls/picture.h"
@@ -25,8 +27,6 @@
 
 class TForm1 final : public ForecastView {
  public:
-  static constexpr int kClientWidth = 590;
-  static constexpr int kClientHeight = 584;
   static constexpr COLORREF kRingColour = RGB(171, 47, 20);
   static constexpr COLORREF kRingHoverColour = RGB(255, 0, 0);
   static constexpr COLORREF kLinkColour = RGB(0, 0, 255);
@@ -44,6 +44,9 @@ class TForm1 final : public ForecastView {
   TForm1& operator=(const TForm1&) = delete;
 
   HWND Handle() const { return handle_; }
+  // The DPI the window is laid out for, and its client area's size there.
+  UINT Dpi() const { return dpi_; }
+  SIZE ClientSize() const;
   HWND Owner() const { return owner_; }
   // The window is shown for the first time, centred, with Edit1 focused.
   void Show();
@@ -126,6 +129,11 @@ class TForm1 final : public ForecastView {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void WireHandlers();
+  void ScaleItems();
+  void PlaceControls();
+  void MoveHintAreas();
+  void FitWindowToDpi();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void RunItemHandler(const std::function<void()>& handler) noexcept;
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
@@ -144,7 +152,9 @@ class TForm1 final : public ForecastView {
 
   HWND owner_;
   HWND handle_ = nullptr;
-  std::vector<const TGraphicItem*> paintOrder_;
+  std::vector<TGraphicItem*> paintOrder_;
+  std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
+  UINT dpi_ = kLayoutDpi;
   THints hints_;
   void Entered(const TGraphicItem* item);
   const TGraphicItem* ItemUnderPointer() const;

@@ -135,7 +135,7 @@ struct Dib {
 }  // namespace
 
 Rendering Rendering::Of(TForm1& form) {
-  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  Dib dib(form.ClientSize().cx, form.ClientSize().cy);
   SendMessageW(form.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dib.dc), PRF_CLIENT);
   GdiFlush();
   Rendering rendering;
@@ -151,7 +151,7 @@ Rendering Rendering::OfScreen(TForm1& form) {
 }
 
 Rendering Rendering::OfScreenNow(TForm1& form) {
-  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  Dib dib(form.ClientSize().cx, form.ClientSize().cy);
   POINT origin{0, 0};
   ClientToScreen(form.Handle(), &origin);
   HDC screen = GetDC(nullptr);

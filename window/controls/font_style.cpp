@@ -1,8 +1,11 @@
 #include "font_style.h"
 
-GdiObject<HFONT> CreateFontFrom(const FontStyle& style) {
-  return GdiObject<HFONT>(CreateFontW(-style.CharHeight, 0, 0, 0, style.Bold ? FW_BOLD : FW_NORMAL,
+#include "art_stand_in.h"
+#include "dpi_scale.h"
+
+GdiObject<HFONT> CreateFontFrom(const FontStyle& style, UINT dpi) {
+  return GdiObject<HFONT>(CreateFontW(-ScaledLength(style.CharHeight, dpi), 0, 0, 0, style.Bold ? FW_BOLD : FW_NORMAL,
                                       FALSE, style.Underline ? TRUE : FALSE, FALSE, style.Charset,
                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_DONTCARE, style.Face));
+                                      DEFAULT_PITCH | FF_DONTCARE, FontFaceForDpi(style.Face, dpi)));
 }

@@ -9,15 +9,21 @@
 #include <functional>
 #include <string>
 
+#include "dpi_scale.h"
+
 class TGraphicItem {
  public:
-  explicit TGraphicItem(RECT bounds) : bounds_(bounds) {}
+  // `bounds` at 96 dpi.
+  explicit TGraphicItem(RECT bounds) : bounds96_(bounds), bounds_(bounds) {}
   virtual ~TGraphicItem() = default;
   TGraphicItem(const TGraphicItem&) = delete;
   TGraphicItem& operator=(const TGraphicItem&) = delete;
 
   // Draws the item in client coordinates of `dc`.
   virtual void Paint(HDC dc) const = 0;
+
+  // Takes the item's place, size and look at the window's DPI.
+  virtual void SetDpi(UINT dpi) { bounds_ = ScaledBox(bounds96_, dpi); }
 
   RECT BoundsRect() const { return bounds_; }
   bool Visible() const { return visible_; }
@@ -44,6 +50,7 @@ class TGraphicItem {
   std::function<void()> OnMouseLeave;
 
  protected:
+  RECT bounds96_;
   RECT bounds_;
   bool visible_ = true;
 };
