@@ -84,8 +84,7 @@ TEST_F(Form1Hover, RingTurnsBackWhenThePointerLeavesStraightOutOfTheWindow) {
   MovePointerToScreen(*form, OutsideTheWindow(*form));
   // The leave is noticed when the loop falls idle after the window has been
   // told the pointer left; give the leave notice a moment to arrive.
-  for (int i = 0; i < 200 && form->Shape3.PenColor() != kRingStart; ++i) RunUntilIdle(*form);
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  EXPECT_TRUE(RunUntil(*form, [&] { return form->Shape3.PenColor() == kRingStart; }));
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 

@@ -304,11 +304,11 @@ TEST_F(Form1Layout, HintsOfTheButtonFaceTheClickAreaAndTheInputs) {
 TEST_F(Form1Layout, AHintShowsWhenThePointerRestsOnTheButton) {
   MovePointerTo(*form, POINT{440, 170});
   HWND tip = nullptr;
-  for (int i = 0; i < 100 && !tip; ++i) {
-    RunUntilIdle(*form);
+  RunUntil(*form, [&] {
     HWND candidate = FindWindowW(TOOLTIPS_CLASSW, nullptr);
     if (candidate && IsWindowVisible(candidate)) tip = candidate;
-  }
+    return tip != nullptr;
+  });
   ASSERT_NE(tip, nullptr) << "no hint came up";
   wchar_t text[64] = {};
   TTTOOLINFOW tool{};

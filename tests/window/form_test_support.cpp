@@ -2,7 +2,11 @@
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "message_loop.h"
@@ -32,17 +36,56 @@ struct UnmanagedWindowsUnderWine {
 
 }  // namespace
 
-void RunUntilIdle(TForm1& form) {
-  // A few rounds: input from SendInput and X events reach the queue a
-  // little after they are sent.
-  const std::function<void()> idleWork = [&form] { form.MouseIdle(); };
-  for (int round = 0; round < 3; ++round) {
-    while (RunOneTurn(form.Handle(), idleWork) == LoopTurn::Dispatched) {
-    }
-    Sleep(15);
+namespace {
+
+// Every message this thread takes from its queue, as the test's input
+// helpers wait for their own input to arrive: input sent with SendInput
+// reaches the queue a little later, the later the busier the machine.
+std::vector<MSG> g_taken;
+HHOOK g_takenHook = nullptr;
+
+LRESULT CALLBACK NoteTakenMessage(int code, WPARAM removal, LPARAM message) {
+  if (code == HC_ACTION && removal == PM_REMOVE) g_taken.push_back(*reinterpret_cast<const MSG*>(message));
+  return CallNextHookEx(g_takenHook, code, removal, message);
+}
+
+void WatchTakenMessages() {
+  if (!g_takenHook) g_takenHook = SetWindowsHookExW(WH_GETMESSAGE, NoteTakenMessage, nullptr, GetCurrentThreadId());
+  g_taken.clear();
+}
+
+bool Taken(const std::function<bool(const MSG&)>& wanted) {
+  for (const MSG& message : g_taken) {
+    if (wanted(message)) return true;
   }
+  return false;
+}
+
+// Long enough for any machine, however busy; a test that waits this long
+// has failed.
+constexpr DWORD kPatience = 20000;
+
+}  // namespace
+
+void RunUntilIdle(TForm1& form) {
+  const std::function<void()> idleWork = [&form] { form.MouseIdle(); };
   while (RunOneTurn(form.Handle(), idleWork) == LoopTurn::Dispatched) {
   }
+}
+
+bool RunUntil(TForm1& form, const std::function<bool()>& condition) {
+  const ULONGLONG deadline = GetTickCount64() + kPatience;
+  RunUntilIdle(form);
+  while (!condition()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    // Wakes at the next message, or after a while to look again; the
+  // verdict waits for the condition, never for the time.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50)),
+                              QS_ALLINPUT);
+    RunUntilIdle(form);
+  }
+  return true;
 }
 
 namespace {
@@ -55,13 +98,38 @@ void SendMouse(DWORD flags) {
   SendInput(1, &input, sizeof input);
 }
 
+// Whether a window of this thread takes the pointer's input at a screen point.
+bool OursAt(POINT screenPoint) {
+  const HWND window = WindowFromPoint(screenPoint);
+  return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+// Sends a mouse event at the pointer's place and waits until the window
+// under it, when it is one of ours, has taken it.
+void SendMouseAndWait(TForm1& form, DWORD flags, UINT message, UINT clientMessage) {
+  POINT at;
+  GetCursorPos(&at);
+  const bool ours = OursAt(at);
+  WatchTakenMessages();
+  SendMouse(flags);
+  if (!ours) {
+    RunUntilIdle(form);
+    return;
+  }
+  const bool arrived = RunUntil(form, [&] {
+    return Taken([&](const MSG& m) {
+      return (m.message == message || m.message == clientMessage) && m.pt.x == at.x && m.pt.y == at.y;
+    });
+  });
+  EXPECT_TRUE(arrived) << "the mouse event " << message << " never reached the window";
+}
+
 }  // namespace
 
 void MovePointerToScreen(TForm1& form, POINT screenPoint) {
   // The exact pixel, then a move event there, as the mouse driver sends it.
   SetCursorPos(screenPoint.x, screenPoint.y);
-  SendMouse(MOUSEEVENTF_MOVE);
-  RunUntilIdle(form);
+  SendMouseAndWait(form, MOUSEEVENTF_MOVE, WM_MOUSEMOVE, WM_NCMOUSEMOVE);
 }
 
 void MovePointerTo(TForm1& form, POINT clientPoint) {
@@ -72,10 +140,8 @@ void MovePointerTo(TForm1& form, POINT clientPoint) {
 
 void ClickAt(TForm1& form, POINT clientPoint) {
   MovePointerTo(form, clientPoint);
-  SendMouse(MOUSEEVENTF_LEFTDOWN);
-  RunUntilIdle(form);
-  SendMouse(MOUSEEVENTF_LEFTUP);
-  RunUntilIdle(form);
+  SendMouseAndWait(form, MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
+  SendMouseAndWait(form, MOUSEEVENTF_LEFTUP, WM_LBUTTONUP, WM_NCLBUTTONUP);
 }
 
 void PressKey(TForm1& form, WORD virtualKey, bool shift) {
@@ -92,8 +158,16 @@ void PressKey(TForm1& form, WORD virtualKey, bool shift) {
   key(virtualKey, false);
   key(virtualKey, true);
   if (shift) key(VK_SHIFT, true);
+  WatchTakenMessages();
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  RunUntilIdle(form);
+  // The last key released is the sign that all of them have arrived.
+  const WORD last = shift ? VK_SHIFT : virtualKey;
+  const bool arrived = RunUntil(form, [&] {
+    return Taken([&](const MSG& m) {
+      return (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && m.wParam == last;
+    });
+  });
+  EXPECT_TRUE(arrived) << "the key " << virtualKey << " never reached the window";
 }
 
 namespace {

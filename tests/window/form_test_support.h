@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,9 +18,14 @@
 // Runs the program's event loop until it has dispatched everything waiting
 // and fallen idle once (the idle work included).
 void RunUntilIdle(TForm1& form);
+// Runs the event loop, waiting for messages, until the condition holds;
+// false when it still does not after a bound that no machine needs.
+bool RunUntil(TForm1& form, const std::function<bool()>& condition);
 
 // Moves the real pointer to a client point of the window (or anywhere on the
-// screen), as a mouse would, and lets the window see it.
+// screen), as a mouse would, and lets the window see it: each input helper
+// returns once a window of the test that is under the pointer or has the
+// focus has taken its input, and the loop has fallen idle.
 void MovePointerTo(TForm1& form, POINT clientPoint);
 void MovePointerToScreen(TForm1& form, POINT screenPoint);
 // A left click at a client point: the pointer goes there, the button goes
