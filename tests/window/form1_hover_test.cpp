@@ -83,7 +83,7 @@ TEST_F(Form1Hover, RingTurnsBackWhenThePointerLeavesStraightOutOfTheWindow) {
   ASSERT_EQ(form->Shape3.PenColor(), kRed);
   MovePointerToScreen(*form, OutsideTheWindow(*form));
   // The leave is noticed when the loop falls idle after the window has been
-  // told the pointer left; give the leave notice a moment to arrive.
+  // told the pointer left.
   EXPECT_TRUE(RunUntil(*form, [&] { return form->Shape3.PenColor() == kRingStart; }));
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
