@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "controls/dpi_scale.h"
 #include "controls/font_style.h"
-#include "forecast_run.h"
 #include "controls/gdi_object.h"
 #include "controls/hints.h"
-#include "horoscope_page_source.h"
-#include "controls/dpi_scale.h"
 #include "controls/input_controls.h"
 #include "controls/label.h"
 #include "controls/picture.h"
-#include "remembered_inputs.h"
 #include "controls/shape.h"
+#include "forecast_run.h"
+#include "horoscope_page_source.h"
+#include "remembered_inputs.h"
 
 class TForm1 final : public ForecastView {
  public:
@@ -44,10 +44,10 @@ class TForm1 final : public ForecastView {
   TForm1& operator=(const TForm1&) = delete;
 
   HWND Handle() const { return handle_; }
+  HWND Owner() const { return owner_; }
   // The DPI the window is laid out for, and its client area's size there.
   UINT Dpi() const { return dpi_; }
   SIZE ClientSize() const;
-  HWND Owner() const { return owner_; }
   // The window is shown for the first time, centred, with Edit1 focused.
   void Show();
 
@@ -129,17 +129,19 @@ class TForm1 final : public ForecastView {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void WireHandlers();
+  void RunItemHandler(const std::function<void()>& handler) noexcept;
   void ScaleItems();
   void PlaceControls();
   void MoveHintAreas();
   void FitWindowToDpi();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
-  void RunItemHandler(const std::function<void()>& handler) noexcept;
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
   void OnMouseMove(POINT clientPoint);
+  void Entered(const TGraphicItem* item);
+  const TGraphicItem* ItemUnderPointer() const;
   void OnLeftButtonDown(POINT clientPoint);
   void OnLeftButtonUp(POINT clientPoint);
   bool OnSetCursor();
@@ -156,8 +158,6 @@ class TForm1 final : public ForecastView {
   std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
   UINT dpi_ = kLayoutDpi;
   THints hints_;
-  void Entered(const TGraphicItem* item);
-  const TGraphicItem* ItemUnderPointer() const;
   // Items with a leave handler that the pointer entered and whose leave
   // handler has not run since.
   std::vector<const TGraphicItem*> enteredItems_;

@@ -1,5 +1,6 @@
 // The layout of Form1: every item with its position, size, text, font,
-// colours, pointer shape and hint, in painting order.
+// colours, pointer shape and hint, in painting order, the input controls, and
+// how all of them follow the window's DPI.
 
 #include <windows.h>
 #include <shellapi.h>
