@@ -7,6 +7,8 @@
 #                          is no display): types a couple into the window,
 #                          clicks the forecast button, saves a screenshot of
 #                          the forecast and closes the program
+#   ./run.sh --dpi N ...   the same with the screen at N dots per inch
+#                          (96, 120, 144, 192, ...)
 #
 # BUILD_ROOT (default build/) holds the build, the Wine prefix of these runs
 # (run/wineprefix, apart from the tests' one) and the logs.
@@ -15,12 +17,24 @@ cd "$(dirname "$0")"
 source tools/install-deps.sh
 source tools/test-env.sh
 
-screenshot=0
-case "${1:-}" in
-  --screenshot) screenshot=1 ;;
-  "") ;;
-  *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
-esac
+screenshot=0 dpi=96
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screenshot) screenshot=1 ;;
+    --dpi) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage; dpi=$2; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+# A length of the window's 96-dpi layout at the run's DPI, rounded as the
+# program rounds it.
+px() { echo $((($1 * dpi + 48) / 96)); }
+# Wine reads the screen's DPI when a program starts.
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    </dev/null >>"$logdir/wineserver.log" 2>&1
+}
 
 orvessa_install_deps
 
@@ -56,33 +70,37 @@ fi
 
 if [ "$screenshot" = 0 ] && [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   orvessa_start_wine "$run_dir/wineprefix" "$logdir"
-  echo "Starting orvessa.exe on $DISPLAY; close its window to end."
+  set_dpi
+  echo "Starting orvessa.exe on $DISPLAY at $dpi dpi; close its window to end."
   wine "$exe" </dev/null >>"$logdir/orvessa.log" 2>&1 || true
   exit 0
 fi
 
 # --- No display of our own: the same program on a virtual one ------------
-orvessa_start_xvfb "$logdir"
+# A screen large enough for the window at the run's DPI.
+orvessa_start_xvfb "$logdir" "$(( $(px 1024) > 1024 ? $(px 1024) : 1024 ))x$(( $(px 768) > 768 ? $(px 768) : 768 ))"
 orvessa_start_wine "$run_dir/wineprefix" "$logdir"
-echo "No display to show the window on; running it on Xvfb $DISPLAY."
+set_dpi
+echo "No display to show the window on; running it on Xvfb $DISPLAY at $dpi dpi."
 
 wine "$exe" </dev/null >>"$logdir/orvessa.log" 2>&1 &
 program=$!
-window=$(timeout 60 xdotool search --sync --name '^Zelvina$' | head -n 1) \
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Zelvina$' | head -n 1) \
   || { echo "The window did not appear; see $logdir/orvessa.log"; exit 1; }
 # There is no window manager, so the X window is exactly the client area.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 sleep 0.5  # let the first paint finish
 
-at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
+at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(px "$2"))); }
 # With no window manager the focus is the pointer root, which xdotool
 # grumbles about on every key; the keys reach the window all the same.
 key() { xdotool key "$@" 2>/dev/null; }
 typed() { xdotool type --delay 150 "$1" 2>/dev/null; }
 
 # The pixels of a client rectangle, as a checksum.
-region() {  # left top width height
-  import -window root -crop "$3x$4+$((X + $1))+$((Y + $2))" +repage rgb:- 2>/dev/null | md5sum
+region() {  # left top width height, at 96 dpi
+  import -window root -crop "$(px "$3")x$(px "$4")+$((X + $(px "$1")))+$((Y + $(px "$2")))" +repage rgb:- \
+    2>/dev/null | md5sum
 }
 
 type_name() {  # centre of the field, name

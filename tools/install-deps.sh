@@ -6,7 +6,9 @@ orvessa_packages=(
   cmake g++ make python3 python3-pil locales
   g++-mingw-w64-x86-64 googletest libgtest-dev libbenchmark-dev
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick
-  nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev nsis
+  nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev
+  nsis       # the installer
+  stress-ng  # every core busy, for the tests that must hold on a loaded machine
 )
 
 orvessa_install_deps() {

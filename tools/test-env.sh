@@ -13,10 +13,11 @@ orvessa_free_port() {
 }
 
 # Xvfb on the first free display from :90 on; sets DISPLAY.
+#   orvessa_start_xvfb LOGDIR [WIDTHxHEIGHT]   (1024x768 unless given)
 orvessa_start_xvfb() {
-  local logdir=$1 n=90
+  local logdir=$1 size=${2:-1024x768} n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$logdir/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp </dev/null >"$logdir/xvfb.log" 2>&1 &
   orvessa_pids+=($!)
   local i
   for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

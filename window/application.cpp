@@ -2,7 +2,7 @@
 
 #include "form1.h"
 #include "message_loop.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ void TApplication::Run(TForm1& mainForm) {
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.Handle()));
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   mainForm.Show();
+  const std::function<void()> idleWork = [&mainForm] { mainForm.MouseIdle(); };
   while (mainForm.Handle() && IsWindow(mainForm.Handle())) {
-    const LoopTurn turn = RunOneTurn(mainForm);
+    const LoopTurn turn = RunOneTurn(mainForm.Handle(), idleWork);
     if (turn == LoopTurn::Quit) break;
     if (turn == LoopTurn::FellIdle) WaitMessage();
   }

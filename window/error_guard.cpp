@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 std::string ErrorBoxText(const std::string& errorText) {
   if (!errorText.empty() && static_cast<unsigned char>(errorText.back()) > '.') {

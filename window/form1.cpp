@@ -3,12 +3,14 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "build_settings.h"
 #include "error_guard.h"
+#include "form1_layout.h"
 #include "message_loop.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
                                                      ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   RegisterWindowClass(instance, &TForm1::WindowProc);
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  RECT frame{0, 0, Form1Layout::kClientWidth, Form1Layout::kClientHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -92,6 +94,10 @@ void TForm1::RunHandler(const std::function<void()>& handler) noexcept {
   Guarded(owner_, handler);
 }
 
+void TForm1::RunItemHandler(const std::function<void()>& handler) noexcept {
+  if (handler) RunHandler(handler);
+}
+
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -120,15 +126,21 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 0;
     case WM_PRINTCLIENT: {
-      RECT all{0, 0, kClientWidth, kClientHeight};
+      RECT all;
+      GetClientRect(handle_, &all);
       PaintItems(reinterpret_cast<HDC>(wParam), all);
       return 0;
     }
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(PointOf(lParam));
       return 0;
     case WM_MOUSELEAVE:
-      // Only wakes the loop: the leave itself is found when it falls idle.
+      // Only wakes the loop: the leave itself is found when it falls idle,
+      // so one that arrives while a forecast run handles the waiting
+      // events runs no leave handler then, but once the run has ended.
       trackingLeave_ = false;
       return 0;
     case WM_LBUTTONDOWN:
@@ -221,7 +233,9 @@ void TForm1::Paint() {
   // Everything goes into an off-screen bitmap first and reaches the screen
   // in one copy, so nothing flickers under a hover effect or a new text.
   HDC buffer = CreateCompatibleDC(screen);
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, kClientWidth, kClientHeight));
+  RECT client;
+  GetClientRect(handle_, &client);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
   {
     SelectedObject useBitmap(buffer, bitmap.Get());
     const RECT& area = paint.rcPaint;
@@ -250,31 +264,47 @@ const TGraphicItem* TForm1::ItemAt(POINT clientPoint) const {
 }
 
 void TForm1::OnMouseMove(POINT clientPoint) {
+  const TGraphicItem* item = ItemAt(clientPoint);
+  if (!item) return;
+  if (item->OnMouseLeave) Entered(item);
+  RunItemHandler(item->OnMouseMove);
+}
+
+void TForm1::Entered(const TGraphicItem* item) {
+  if (std::find(enteredItems_.begin(), enteredItems_.end(), item) == enteredItems_.end()) {
+    enteredItems_.push_back(item);
+  }
+  // The pointer may leave before the event loop next falls idle, even
+  // straight out of the window, where no further move comes; the system's
+  // WM_MOUSELEAVE then wakes the loop for its idle work.
   if (!trackingLeave_) {
-    // Leaving straight out of the window sends WM_MOUSELEAVE, which wakes
-    // the event loop so that its idle work notices the leave.
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
     trackingLeave_ = TrackMouseEvent(&track) != FALSE;
   }
-  const TGraphicItem* item = ItemAt(clientPoint);
-  if (item == &Label7) RunHandler([this] { Label7MouseMove(); });
-  if (item == &Label1) RunHandler([this] { Label1MouseMove(); });
+}
+
+const TGraphicItem* TForm1::ItemUnderPointer() const {
+  POINT point;
+  if (!GetCursorPos(&point) || WindowFromPoint(point) != handle_) return nullptr;
+  ScreenToClient(handle_, &point);
+  RECT client;
+  GetClientRect(handle_, &client);
+  return PtInRect(&client, point) ? ItemAt(point) : nullptr;
 }
 
 void TForm1::MouseIdle() {
   if (!handle_) return;
-  const TGraphicItem* now = nullptr;
-  POINT point;
-  if (GetCursorPos(&point) && WindowFromPoint(point) == handle_) {
-    ScreenToClient(handle_, &point);
-    RECT client{0, 0, kClientWidth, kClientHeight};
-    if (PtInRect(&client, point)) now = ItemAt(point);
-  }
-  if (now == mouseItem_) return;
-  const TGraphicItem* left = mouseItem_;
-  mouseItem_ = now;
-  if (left == &Label7) RunHandler([this] { Label7MouseLeave(); });
-  if (left == &Label1) RunHandler([this] { Label1MouseLeave(); });
+  // Every item the pointer entered since its last leave, by a move or
+  // found here, and is no longer over now, has its leave handler run.
+  const TGraphicItem* now = ItemUnderPointer();
+  if (now && now->OnMouseLeave) Entered(now);
+  std::vector<const TGraphicItem*> left;
+  std::erase_if(enteredItems_, [&](const TGraphicItem* item) {
+    if (item == now) return false;
+    left.push_back(item);
+    return true;
+  });
+  for (const TGraphicItem* item : left) RunItemHandler(item->OnMouseLeave);
 }
 
 bool TForm1::OnSetCursor() {
@@ -298,8 +328,7 @@ void TForm1::OnLeftButtonUp(POINT clientPoint) {
   if (GetCapture() == handle_) ReleaseCapture();
   pressedItem_ = nullptr;
   if (!pressed || pressed != released) return;
-  if (released == &Label7) RunHandler([this] { Label7Click(); });
-  if (released == &Label1) RunHandler([this] { Label1Click(); });
+  RunItemHandler(released->OnClick);
 }
 
 // Event handlers.

@@ -9,25 +9,24 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "font_style.h"
+#include "controls/dpi_scale.h"
+#include "controls/font_style.h"
+#include "controls/gdi_object.h"
+#include "controls/hints.h"
+#include "controls/input_controls.h"
+#include "controls/label.h"
+#include "controls/picture.h"
+#include "controls/shape.h"
 #include "forecast_run.h"
-#include "gdi_object.h"
-#include "hints.h"
-#include "horoscope_fetch.h"
-#include "input_controls.h"
-#include "label.h"
-#include "picture.h"
+#include "horoscope_page_source.h"
 #include "remembered_inputs.h"
-#include "shape.h"
 
 class TForm1 final : public ForecastView {
  public:
-  static constexpr int kClientWidth = 590;
-  static constexpr int kClientHeight = 584;
   static constexpr COLORREF kRingColour = RGB(171, 47, 20);
   static constexpr COLORREF kRingHoverColour = RGB(255, 0, 0);
   static constexpr COLORREF kLinkColour = RGB(0, 0, 255);
@@ -36,19 +35,25 @@ class TForm1 final : public ForecastView {
   // Builds the window, hidden, with all its items and controls, then runs
   // FormCreate. `owner` is the application's window (it carries the
   // taskbar entry and owns the error box); the pages of a forecast come
-  // from `horoscopeBaseAddress`.
-  TForm1(HINSTANCE instance, HWND owner, std::string horoscopeBaseAddress);
+  // from `pages`, and the inputs are loaded from and stored to
+  // `rememberedInputs`. Both must outlive the window.
+  TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
+         const RememberedInputs& rememberedInputs);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
   HWND Handle() const { return handle_; }
   HWND Owner() const { return owner_; }
+  // The DPI the window is laid out for, and its client area's size there.
+  UINT Dpi() const { return dpi_; }
+  SIZE ClientSize() const;
   // The window is shown for the first time, centred, with Edit1 focused.
   void Show();
 
   // The work the event loop does when it falls idle: finds which item is
-  // under the pointer now and runs the leave handler of the one it left.
+  // under the pointer now and runs the leave handler of every item that
+  // the pointer entered and has left since.
   void MouseIdle();
 
   // Runs one event handler the way the window runs each of its own: an
@@ -113,25 +118,30 @@ class TForm1 final : public ForecastView {
   TDateTimePicker DateTimePicker2;
 
   // The horoscope pages of the forecasts.
-  HoroscopeFetch HTTP;
+  HoroscopePageSource& HTTP;
 
  private:
-  // The store of the remembered inputs: opened by FormCreate, kept open for
-  // the window's life.
-  std::optional<RememberedInputs> rememberedInputs_;
+  // The store of the remembered inputs, open for the window's life.
+  const RememberedInputs& rememberedInputs_;
   void StoreInputs() const;
 
- public:
-
- private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+  void WireHandlers();
+  void RunItemHandler(const std::function<void()>& handler) noexcept;
+  void ScaleItems();
+  void PlaceControls();
+  void MoveHintAreas();
+  void FitWindowToDpi();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
   void OnMouseMove(POINT clientPoint);
+  void Entered(const TGraphicItem* item);
+  const TGraphicItem* ItemUnderPointer() const;
   void OnLeftButtonDown(POINT clientPoint);
   void OnLeftButtonUp(POINT clientPoint);
   bool OnSetCursor();
@@ -144,9 +154,13 @@ class TForm1 final : public ForecastView {
 
   HWND owner_;
   HWND handle_ = nullptr;
-  std::vector<const TGraphicItem*> paintOrder_;
+  std::vector<TGraphicItem*> paintOrder_;
+  std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
+  UINT dpi_ = kLayoutDpi;
   THints hints_;
-  const TGraphicItem* mouseItem_ = nullptr;    // under the pointer when last looked
+  // Items with a leave handler that the pointer entered and whose leave
+  // handler has not run since.
+  std::vector<const TGraphicItem*> enteredItems_;
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;

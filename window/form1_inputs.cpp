@@ -23,12 +23,23 @@ constexpr const char* kPartnerBirthDate = "Дата2";
 constexpr const char* kDefaultUserBirthDate = "21.06.1980";
 constexpr const char* kDefaultPartnerBirthDate = "31.08.1982";
 
+// A stored text as the error box shows it: at most its first 64
+// characters, then "…". Others may have stored anything, a million
+// characters too, and a box that long takes ages to appear and is unreadable.
+std::string QuotedStoredText(const std::string& text) {
+  constexpr std::size_t kShownCharacters = 64;
+  if (text.size() <= kShownCharacters) return text;
+  return text.substr(0, kShownCharacters) + "…";
+}
+
 // A stored date as the program writes it. A real date that the pickers
 // cannot show (01.01.1700) would be dropped by the picker without a word, so
 // it is refused like any other text that is no usable date.
 BirthDate StoredBirthDate(const std::string& text) {
   const std::optional<BirthDate> date = ParseBirthDateText(text);
-  if (!date || !TDateTimePicker::Accepts(*date)) throw std::runtime_error("'" + text + "' is not a valid date");
+  if (!date || !TDateTimePicker::Accepts(*date)) {
+    throw std::runtime_error("'" + QuotedStoredText(text) + "' is not a valid date");
+  }
   return *date;
 }
 
@@ -38,8 +49,7 @@ BirthDate StoredBirthDate(const std::string& text) {
 // leaves the ones before it written. A key that could not be opened at the
 // start stores nothing.
 void TForm1::StoreInputs() const {
-  if (!rememberedInputs_) return;
-  const RememberedInputs& store = *rememberedInputs_;
+  const RememberedInputs& store = rememberedInputs_;
   store.WriteText(kUserName, Edit1.Text());
   store.WriteText(kPartnerName, Edit2.Text());
   store.WriteText(kUserBirthDate, BirthDateText(DateTimePicker1.Date()));
@@ -49,7 +59,7 @@ void TForm1::StoreInputs() const {
 // Each control is set as soon as its value is read: an error ends the loading
 // there, and the controls not reached keep their starting content.
 void TForm1::FormCreate() {
-  const RememberedInputs& store = rememberedInputs_.emplace();
+  const RememberedInputs& store = rememberedInputs_;
   Edit1.SetText(store.ReadText(kUserName, ""));
   Edit2.SetText(store.ReadText(kPartnerName, ""));
   DateTimePicker1.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));

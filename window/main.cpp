@@ -6,13 +6,20 @@
 #include "build_settings.h"
 #include "error_guard.h"
 #include "form1.h"
+#include "horoscope_fetch.h"
+#include "remembered_inputs.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   TApplication Application(instance);
   Application.Initialize();
   Application.SetTitle("Orvessa");
   try {
-    TForm1 Form1(instance, Application.Handle(), HoroscopeBaseAddress);
+    // The parts the window works with: the horoscope pages over HTTP and
+    // the store of the remembered inputs, whose key is opened as the window
+    // is made.
+    HoroscopeFetch HTTP(HoroscopeBaseAddress);
+    const RememberedInputs rememberedInputs;
+    TForm1 Form1(instance, Application.Handle(), HTTP, rememberedInputs);
     Application.Run(Form1);
   } catch (...) {
     // Only the window's own creation can fail here; every handler is guarded.

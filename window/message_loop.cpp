@@ -1,7 +1,5 @@
 #include "message_loop.h"
 
-#include "form1.h"
-
 void DispatchForWindow(HWND window, MSG& message) {
   // IsDialogMessage gives the window Tab and Shift+Tab through its
   // WS_TABSTOP children. Enter and Escape become IDOK and IDCANCEL, which
@@ -22,13 +20,13 @@ void DispatchWaitingMessages(HWND window) {
   }
 }
 
-LoopTurn RunOneTurn(TForm1& form) {
+LoopTurn RunOneTurn(HWND window, const std::function<void()>& idleWork) {
   MSG message;
   if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) return LoopTurn::Quit;
-    DispatchForWindow(form.Handle(), message);
+    DispatchForWindow(window, message);
     return LoopTurn::Dispatched;
   }
-  form.MouseIdle();
+  if (idleWork) idleWork();
   return LoopTurn::FellIdle;
 }

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-class TForm1;
+#include <functional>
 
 // Dispatches one message taken from the queue.
 void DispatchForWindow(HWND window, MSG& message);
@@ -19,5 +19,5 @@ void DispatchWaitingMessages(HWND window);
 enum class LoopTurn { Dispatched, FellIdle, Quit };
 
 // One turn of the event loop: dispatches one waiting message, or, when none
-// is waiting, does the idle work of `form`. Never waits.
-LoopTurn RunOneTurn(TForm1& form);
+// is waiting, runs `idleWork`. Never waits.
+LoopTurn RunOneTurn(HWND window, const std::function<void()>& idleWork);

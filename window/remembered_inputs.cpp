@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -13,10 +13,18 @@ constexpr const wchar_t* kSection = L"ZLuna";
 constexpr const char* kSectionName = "ZLuna";
 
 // The section subkey, open for one read or one write and closed right after.
+// A read takes what it can get: in a locked-down profile that may be read
+// access alone.
+enum class SectionUse { Write, Read };
+
 class OpenSection {
  public:
-  explicit OpenSection(HKEY programKey) {
-    if (RegOpenKeyExW(programKey, kSection, 0, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  OpenSection(HKEY programKey, SectionUse use) {
+    LONG result = RegOpenKeyExW(programKey, kSection, 0, KEY_ALL_ACCESS, &key_);
+    if (result == ERROR_ACCESS_DENIED && use == SectionUse::Read) {
+      result = RegOpenKeyExW(programKey, kSection, 0, KEY_READ, &key_);
+    }
+    if (result != ERROR_SUCCESS) key_ = nullptr;
   }
   ~OpenSection() {
     if (key_) RegCloseKey(key_);
@@ -60,8 +68,14 @@ std::wstring StringData(const std::vector<BYTE>& data) {
 }  // namespace
 
 RememberedInputs::RememberedInputs() {
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key_, nullptr) != ERROR_SUCCESS)
+  const LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+  if (result == ERROR_SUCCESS) return;
+  key_ = nullptr;
+  // A key the user may read but not write (a locked-down profile): the
+  // stored inputs still load, and storing them fails at the close and says so.
+  if (result == ERROR_ACCESS_DENIED &&
+      RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &key_) != ERROR_SUCCESS)
     key_ = nullptr;
 }
 
@@ -71,7 +85,7 @@ RememberedInputs::~RememberedInputs() {
 
 std::string RememberedInputs::ReadText(const std::string& valueName, const std::string& defaultText) const {
   if (!key_) return defaultText;
-  const OpenSection section(key_);
+  const OpenSection section(key_, SectionUse::Read);
   if (!section.get()) return defaultText;
 
   DWORD type = REG_NONE;
@@ -93,7 +107,7 @@ void RememberedInputs::WriteText(const std::string& valueName, const std::string
   RegCloseKey(created);
 
   // Made a moment ago yet not to be opened: this one value is left out.
-  const OpenSection section(key_);
+  const OpenSection section(key_, SectionUse::Write);
   if (!section.get()) return;
 
   const std::wstring data = WideFrom1251(text);

@@ -14,9 +14,10 @@
 class RememberedInputs {
  public:
   // Opens the program's key with full access, creating it when missing, and
-  // keeps it open for the object's life. A key that can be neither opened
-  // nor created is no error: reads then give their defaults and writes do
-  // nothing, so the window still starts and closes quietly.
+  // keeps it open for the object's life. A key that the user may only read
+  // is opened for reading: reads work, writes fail. A key that can be
+  // neither opened nor created is no error: reads then give their defaults
+  // and writes do nothing, so the window still starts and closes quietly.
   RememberedInputs();
   ~RememberedInputs();
   RememberedInputs(const RememberedInputs&) = delete;

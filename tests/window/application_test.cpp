@@ -13,7 +13,7 @@
 
 #include "application.h"
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ TEST(Application, ItsWindowCarriesTheTitleAndOwnsTheHiddenMainWindow) {
   TApplication application(instance);
   application.Initialize();
   application.SetTitle("Orvessa");
-  TForm1 form(instance, application.Handle(), "http://127.0.0.1:9");
+  FakePages pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form(instance, application.Handle(), pages, rememberedInputs);
   EXPECT_EQ(TextOf(application.Handle()), "Orvessa");
   EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), application.Handle());
   EXPECT_EQ(GetWindow(application.Handle(), GW_OWNER), nullptr);
@@ -57,7 +59,9 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
   TApplication application(instance);
   application.Initialize();
   application.SetTitle("Orvessa");
-  TForm1 form(instance, application.Handle(), "http://127.0.0.1:9");
+  FakePages pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form(instance, application.Handle(), pages, rememberedInputs);
   const HWND window = form.Handle();
   POINT button = kForecastButton;
   ClientToScreen(window, &button);
@@ -67,19 +71,19 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
   // wakes the loop after that; the ring must turn back by itself.
   std::atomic<bool> shown{false}, red{false}, back{false};
   std::thread user([&] {
-    for (int i = 0; i < 200 && !IsWindowVisible(window); ++i) Sleep(10);
+    for (int i = 0; i < 2000 && !IsWindowVisible(window); ++i) Sleep(10);
     shown = IsWindowVisible(window) != FALSE;
     SetCursorPos(button.x, button.y);
     INPUT move{};
     move.type = INPUT_MOUSE;
     move.mi.dwFlags = MOUSEEVENTF_MOVE;
     SendInput(1, &move, sizeof move);
-    for (int i = 0; i < 200 && !red; ++i) {
+    for (int i = 0; i < 2000 && !red; ++i) {
       red = ScreenPixel(window, kRingPixel) == RGB(255, 0, 0);
       Sleep(10);
     }
     SetCursorPos(1, 1);
-    for (int i = 0; i < 300 && !back; ++i) {
+    for (int i = 0; i < 3000 && !back; ++i) {
       back = ScreenPixel(window, kRingPixel) == RGB(171, 47, 20);
       Sleep(10);
     }

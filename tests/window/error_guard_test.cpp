@@ -50,7 +50,7 @@ struct OwnerWindow {
 
 TEST(ErrorGuard, AnErrorInAHandlerShowsTheApplicationsBoxAndTheProgramGoesOn) {
   OwnerWindow application;
-  auto form = MakeShownForm("http://127.0.0.1:9", application.handle);
+  auto form = MakeShownForm(nullptr, application.handle);
   MessageBoxCatcher boxes(form->Handle());
   bool reachedTheEnd = false;
   form->RunHandler([&] {

@@ -1,6 +1,7 @@
 // Whole forecasts through the window: a click on the forecast button with
-// the four inputs, against the sample site served by the test nginx, and the
-// two information messages, caught as the user would see them.
+// the four inputs, once against the sample site served by the test nginx and
+// otherwise against pages the test gives, and the two information messages,
+// caught as the user would see them.
 
 #include <windows.h>
 
@@ -48,7 +49,7 @@ constexpr BirthDate kMariaBorn{year{1987}, September, day{3}};
 
 TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(SampleSiteAddress().empty()) << "ORVESSA_NGINX_ADDRESS is not set";
-  auto form = MakeShownForm(SampleSiteAddress());
+  auto form = MakeShownForm(std::make_unique<HoroscopeFetch>(SampleSiteAddress()));
   EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
   const RECT pairArea = form->L2.BoundsRect();
   const RECT verdictArea = form->L3.BoundsRect();
@@ -83,7 +84,9 @@ TEST(Form1Forecast, AMissingNameAsksForTheNamesAndChangesNothing) {
   for (const MissingNames& names : {MissingNames{"", "Мария"}, MissingNames{"Иван", ""},
                                     MissingNames{"", ""}}) {
     SCOPED_TRACE(std::string(names.user) + "/" + names.partner);
-    auto form = MakeShownForm(SampleSiteAddress());
+    auto pages = std::make_unique<FakePages>();
+    const FakePages& asked = *pages;
+    auto form = MakeShownForm(std::move(pages));
     EnterCouple(*form, names.user, kIvanBorn, names.partner, kMariaBorn);
     const std::string info = form->InfoText();
     MessageBoxCatcher boxes;
@@ -101,12 +104,26 @@ TEST(Form1Forecast, AMissingNameAsksForTheNamesAndChangesNothing) {
     EXPECT_EQ(form->L2.Caption(), "");
     EXPECT_TRUE(form->L2.Visible());
     EXPECT_TRUE(form->L3.Visible());
+    EXPECT_TRUE(asked.Requested.empty()) << "a page was fetched";
     MovePointerToScreen(*form, POINT{1, 1});
   }
 }
 
+TEST(Form1Forecast, APageFromTheSourceShowsAsTheHoroscope) {
+  auto form = MakeShownForm(std::make_unique<FakePages>(std::map<std::string, std::string>{
+      {"virgo.html", "<html>begin--><p>Звёзды &amp; Луна</p><p>вторая</html>"}}));
+  EnterCouple(*form, "Мария", kMariaBorn, "Иван", kIvanBorn);
+  MessageBoxCatcher boxes;
+  ClickAt(*form, kForecastButton);
+  MovePointerToScreen(*form, POINT{1, 1});
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(form->InfoText(), ExtractHoroscopeText("begin--><p>Звёзды &amp; Луна</p><p>вторая"));
+  EXPECT_EQ(form->L2.Caption(), "Мария(Дева) и Иван(Телец)");
+}
+
 TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
-  auto form = MakeShownForm(DeadAddress());
+  // Pages that all fail, as they do when no server answers.
+  auto form = MakeShownForm();
   // A name of blanks alone is a name: the run goes on to the download.
   EnterCouple(*form, "  ", kIvanBorn, "Мария", kMariaBorn);
   const std::string info = form->InfoText();
@@ -126,7 +143,7 @@ TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
 }
 
 TEST(Form1Forecast, EnterInANameFieldStartsNoForecast) {
-  auto form = MakeShownForm(SampleSiteAddress());
+  auto form = MakeShownForm();
   MessageBoxCatcher boxes;
   ASSERT_EQ(GetFocus(), form->Edit1.Handle());
   PressKey(*form, VK_RETURN);
@@ -183,7 +200,7 @@ TEST(Form1Forecast, ShowInformationIsABoxOwnedByTheWindowWhichItDisables) {
 }
 
 TEST(Form1Forecast, ACloseWaitingDuringARunEndsItQuietly) {
-  auto form = MakeShownForm(DeadAddress());
+  auto form = MakeShownForm();
   form->Edit1.SetText("Иван");
   form->Edit2.SetText("Мария");
   MessageBoxCatcher boxes;

@@ -8,9 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "build_settings.h"
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -59,7 +62,7 @@ class Form1Hover : public ::testing::Test {
     MovePointerTo(*form, kBarePartOfWindow);
   }
   void TearDown() override { MovePointerToScreen(*form, POINT{1, 1}); }
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<TForm1> form;
 };
 
 TEST_F(Form1Hover, RingTurnsRedOverTheButtonAndBackOnABarePartOfTheWindow) {
@@ -80,9 +83,8 @@ TEST_F(Form1Hover, RingTurnsBackWhenThePointerLeavesStraightOutOfTheWindow) {
   ASSERT_EQ(form->Shape3.PenColor(), kRed);
   MovePointerToScreen(*form, OutsideTheWindow(*form));
   // The leave is noticed when the loop falls idle after the window has been
-  // told the pointer left; give the leave notice a moment to arrive.
-  for (int i = 0; i < 20 && form->Shape3.PenColor() != kRingStart; ++i) RunUntilIdle(*form);
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  // told the pointer left.
+  EXPECT_TRUE(RunUntil(*form, [&] { return form->Shape3.PenColor() == kRingStart; }));
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
@@ -141,17 +143,67 @@ TEST_F(Form1Hover, APressOnTheButtonReleasedElsewhereIsNoClick) {
 TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
   MovePointerTo(*form, kInsideClickArea);
   ASSERT_EQ(form->Shape3.PenColor(), kRed);
-  POINT away = kBarePartOfWindow;
-  ClientToScreen(form->Handle(), &away);
+  // The pointer leaves straight out of the window and the system's leave
+  // notice waits in the queue when a forecast run handles the waiting
+  // events before its download: no idle work, so the ring keeps its
+  // colour until the loop falls idle again.
+  const POINT away = OutsideTheWindow(*form);
   SetCursorPos(away.x, away.y);
-  Sleep(50);
-  // What a forecast run does before its download: no idle work, so the
-  // ring keeps its colour until the loop falls idle again.
+  PostMessageW(form->Handle(), WM_MOUSELEAVE, 0, 0);
   form->ProcessPendingEvents();
   EXPECT_EQ(form->Shape3.PenColor(), kRed);
   RunUntilIdle(*form);
   EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
 }
+
+// A pass too fast for the loop to fall idle between its moves: the moves
+// over the item and away from it wait in the queue together.
+struct FastPass {
+  const char* item;
+  POINT (*over)(const TForm1&);
+  COLORREF (*colour)(const TForm1&);
+  COLORREF resting;
+  bool outOfTheWindow;  // else it ends on a bare part of the window
+};
+
+void PrintTo(const FastPass& pass, std::ostream* out) {
+  *out << pass.item << (pass.outOfTheWindow ? " out of the window" : " to a bare part");
+}
+
+POINT OverTheButton(const TForm1&) { return kInsideClickArea; }
+COLORREF RingColour(const TForm1& form) { return form.Shape3.PenColor(); }
+COLORREF LinkColour(const TForm1& form) { return form.Label1.FontColor(); }
+
+class Form1FastPass : public Form1Hover, public testing::WithParamInterface<FastPass> {};
+
+TEST_P(Form1FastPass, AfterAPassTooFastForTheIdleLoopTheItemShowsItsRestingColour) {
+  const FastPass& pass = GetParam();
+  TLabel& label = std::string(pass.item) == "ring" ? form->Label7 : form->Label1;
+  bool movedOver = false;
+  const std::function<void()> moveHandler = label.OnMouseMove;
+  label.OnMouseMove = [&] {
+    movedOver = true;
+    moveHandler();
+  };
+  const POINT over = pass.over(*form);
+  POINT end = pass.outOfTheWindow ? OutsideTheWindow(*form) : kBarePartOfWindow;
+  POINT endOnScreen = end;
+  if (!pass.outOfTheWindow) ClientToScreen(form->Handle(), &endOnScreen);
+  // The pointer is where the pass ends; its moves arrive in one go.
+  SetCursorPos(endOnScreen.x, endOnScreen.y);
+  PostMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+  if (!pass.outOfTheWindow) PostMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(end.x, end.y));
+  RunUntilIdle(*form);
+  ASSERT_TRUE(movedOver) << "the pass did not reach the item";
+  EXPECT_EQ(pass.colour(*form), pass.resting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RingAndLink, Form1FastPass,
+    testing::Values(FastPass{"ring", OverTheButton, RingColour, kRingStart, false},
+                    FastPass{"ring", OverTheButton, RingColour, kRingStart, true},
+                    FastPass{"link", LinkCentre, LinkColour, kBlue, false},
+                    FastPass{"link", LinkCentre, LinkColour, kBlue, true}));
 
 TEST_F(Form1Hover, MovingOverTheButtonAgainRepaintsNothing) {
   MovePointerTo(*form, kInsideClickArea);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void PutOnClipboard(HWND owner, const std::wstring& text) {
 class Form1Inputs : public ::testing::Test {
  protected:
   void SetUp() override { form = MakeShownForm(); }
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<TForm1> form;
 };
 
 TEST_F(Form1Inputs, TypingStopsAtTwelveCharacters) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::wstring ClassOf(HWND window) {
 class Form1Layout : public ::testing::Test {
  protected:
   void SetUp() override { form = MakeShownForm(); }
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<TForm1> form;
 };
 
 TEST_F(Form1Layout, FixedDialogFrameCaptionedZelvinaWithTheClientSizeOfTheLayout) {
@@ -304,11 +304,11 @@ TEST_F(Form1Layout, HintsOfTheButtonFaceTheClickAreaAndTheInputs) {
 TEST_F(Form1Layout, AHintShowsWhenThePointerRestsOnTheButton) {
   MovePointerTo(*form, POINT{440, 170});
   HWND tip = nullptr;
-  for (int i = 0; i < 100 && !tip; ++i) {
-    RunUntilIdle(*form);
+  RunUntil(*form, [&] {
     HWND candidate = FindWindowW(TOOLTIPS_CLASSW, nullptr);
     if (candidate && IsWindowVisible(candidate)) tip = candidate;
-  }
+    return tip != nullptr;
+  });
   ASSERT_NE(tip, nullptr) << "no hint came up";
   wchar_t text[64] = {};
   TTTOOLINFOW tool{};

@@ -1,13 +1,16 @@
 #include "form_test_support.h"
 
-#include <winsock2.h>
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "message_loop.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -33,16 +36,56 @@ struct UnmanagedWindowsUnderWine {
 
 }  // namespace
 
+namespace {
+
+// Every message this thread takes from its queue, as the test's input
+// helpers wait for their own input to arrive: input sent with SendInput
+// reaches the queue a little later, the later the busier the machine.
+std::vector<MSG> g_taken;
+HHOOK g_takenHook = nullptr;
+
+LRESULT CALLBACK NoteTakenMessage(int code, WPARAM removal, LPARAM message) {
+  if (code == HC_ACTION && removal == PM_REMOVE) g_taken.push_back(*reinterpret_cast<const MSG*>(message));
+  return CallNextHookEx(g_takenHook, code, removal, message);
+}
+
+void WatchTakenMessages() {
+  if (!g_takenHook) g_takenHook = SetWindowsHookExW(WH_GETMESSAGE, NoteTakenMessage, nullptr, GetCurrentThreadId());
+  g_taken.clear();
+}
+
+bool Taken(const std::function<bool(const MSG&)>& wanted) {
+  for (const MSG& message : g_taken) {
+    if (wanted(message)) return true;
+  }
+  return false;
+}
+
+// Long enough for any machine, however busy; a test that waits this long
+// has failed.
+constexpr DWORD kPatience = 20000;
+
+}  // namespace
+
 void RunUntilIdle(TForm1& form) {
-  // A few rounds: input from SendInput and X events reach the queue a
-  // little after they are sent.
-  for (int round = 0; round < 3; ++round) {
-    while (RunOneTurn(form) == LoopTurn::Dispatched) {
-    }
-    Sleep(15);
+  const std::function<void()> idleWork = [&form] { form.MouseIdle(); };
+  while (RunOneTurn(form.Handle(), idleWork) == LoopTurn::Dispatched) {
   }
-  while (RunOneTurn(form) == LoopTurn::Dispatched) {
+}
+
+bool RunUntil(TForm1& form, const std::function<bool()>& condition) {
+  const ULONGLONG deadline = GetTickCount64() + kPatience;
+  RunUntilIdle(form);
+  while (!condition()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    // Wakes at the next message, or after a while to look again; the
+  // verdict waits for the condition, never for the time.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50)),
+                              QS_ALLINPUT);
+    RunUntilIdle(form);
   }
+  return true;
 }
 
 namespace {
@@ -55,13 +98,38 @@ void SendMouse(DWORD flags) {
   SendInput(1, &input, sizeof input);
 }
 
+// Whether a window of this thread takes the pointer's input at a screen point.
+bool OursAt(POINT screenPoint) {
+  const HWND window = WindowFromPoint(screenPoint);
+  return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+// Sends a mouse event at the pointer's place and waits until the window
+// under it, when it is one of ours, has taken it.
+void SendMouseAndWait(TForm1& form, DWORD flags, UINT message, UINT clientMessage) {
+  POINT at;
+  GetCursorPos(&at);
+  const bool ours = OursAt(at);
+  WatchTakenMessages();
+  SendMouse(flags);
+  if (!ours) {
+    RunUntilIdle(form);
+    return;
+  }
+  const bool arrived = RunUntil(form, [&] {
+    return Taken([&](const MSG& m) {
+      return (m.message == message || m.message == clientMessage) && m.pt.x == at.x && m.pt.y == at.y;
+    });
+  });
+  EXPECT_TRUE(arrived) << "the mouse event " << message << " never reached the window";
+}
+
 }  // namespace
 
 void MovePointerToScreen(TForm1& form, POINT screenPoint) {
   // The exact pixel, then a move event there, as the mouse driver sends it.
   SetCursorPos(screenPoint.x, screenPoint.y);
-  SendMouse(MOUSEEVENTF_MOVE);
-  RunUntilIdle(form);
+  SendMouseAndWait(form, MOUSEEVENTF_MOVE, WM_MOUSEMOVE, WM_NCMOUSEMOVE);
 }
 
 void MovePointerTo(TForm1& form, POINT clientPoint) {
@@ -72,10 +140,8 @@ void MovePointerTo(TForm1& form, POINT clientPoint) {
 
 void ClickAt(TForm1& form, POINT clientPoint) {
   MovePointerTo(form, clientPoint);
-  SendMouse(MOUSEEVENTF_LEFTDOWN);
-  RunUntilIdle(form);
-  SendMouse(MOUSEEVENTF_LEFTUP);
-  RunUntilIdle(form);
+  SendMouseAndWait(form, MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
+  SendMouseAndWait(form, MOUSEEVENTF_LEFTUP, WM_LBUTTONUP, WM_NCLBUTTONUP);
 }
 
 void PressKey(TForm1& form, WORD virtualKey, bool shift) {
@@ -92,8 +158,16 @@ void PressKey(TForm1& form, WORD virtualKey, bool shift) {
   key(virtualKey, false);
   key(virtualKey, true);
   if (shift) key(VK_SHIFT, true);
+  WatchTakenMessages();
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  RunUntilIdle(form);
+  // The last key released is the sign that all of them have arrived.
+  const WORD last = shift ? VK_SHIFT : virtualKey;
+  const bool arrived = RunUntil(form, [&] {
+    return Taken([&](const MSG& m) {
+      return (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && m.wParam == last;
+    });
+  });
+  EXPECT_TRUE(arrived) << "the key " << virtualKey << " never reached the window";
 }
 
 namespace {
@@ -135,7 +209,7 @@ struct Dib {
 }  // namespace
 
 Rendering Rendering::Of(TForm1& form) {
-  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  Dib dib(form.ClientSize().cx, form.ClientSize().cy);
   SendMessageW(form.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dib.dc), PRF_CLIENT);
   GdiFlush();
   Rendering rendering;
@@ -151,7 +225,7 @@ Rendering Rendering::OfScreen(TForm1& form) {
 }
 
 Rendering Rendering::OfScreenNow(TForm1& form) {
-  Dib dib(TForm1::kClientWidth, TForm1::kClientHeight);
+  Dib dib(form.ClientSize().cx, form.ClientSize().cy);
   POINT origin{0, 0};
   ClientToScreen(form.Handle(), &origin);
   HDC screen = GetDC(nullptr);
@@ -249,11 +323,36 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 
 const std::vector<CaughtBox>& MessageBoxCatcher::Boxes() const { return *g_boxes; }
 
-std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress, HWND owner) {
+std::string FakePages::FetchHoroscopePage(const std::string& pageName) {
+  Requested.push_back(pageName);
+  const auto page = bodies_.find(pageName);
+  return page == bodies_.end() ? std::string() : page->second;
+}
+
+namespace {
+
+// What main.cpp makes, in its order.
+struct FormAndParts {
+  explicit FormAndParts(std::unique_ptr<HoroscopePageSource> source, HWND owner)
+      : pages(source ? std::move(source) : std::make_unique<FakePages>()),
+        form(GetModuleHandleW(nullptr), owner, *pages, rememberedInputs) {}
+  std::unique_ptr<HoroscopePageSource> pages;
+  const RememberedInputs rememberedInputs;
+  TForm1 form;
+};
+
+}  // namespace
+
+std::shared_ptr<TForm1> MakeForm(std::unique_ptr<HoroscopePageSource> pages, HWND owner) {
+  auto parts = std::make_shared<FormAndParts>(std::move(pages), owner);
+  return std::shared_ptr<TForm1>(parts, &parts->form);
+}
+
+std::shared_ptr<TForm1> MakeShownForm(std::unique_ptr<HoroscopePageSource> pages, HWND owner) {
   // Nothing remembered from an earlier program or test: the window starts
   // with its starting inputs, as on a first start.
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
-  auto form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), owner, baseAddress);
+  auto form = MakeForm(std::move(pages), owner);
   form->Show();
   RunUntilIdle(*form);
   return form;
@@ -262,19 +361,4 @@ std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress, HWND owner
 std::string SampleSiteAddress() {
   const char* address = std::getenv("ORVESSA_NGINX_ADDRESS");
   return address ? address : "";
-}
-
-std::string DeadAddress() {
-  // A loopback port that was free a moment ago: bound, then released.
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  int length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  closesocket(s);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }

@@ -6,18 +6,26 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "form1.h"
+#include "horoscope_page_source.h"
 
 // Runs the program's event loop until it has dispatched everything waiting
 // and fallen idle once (the idle work included).
 void RunUntilIdle(TForm1& form);
+// Runs the event loop, waiting for messages, until the condition holds;
+// false when it still does not after a bound that no machine needs.
+bool RunUntil(TForm1& form, const std::function<bool()>& condition);
 
 // Moves the real pointer to a client point of the window (or anywhere on the
-// screen), as a mouse would, and lets the window see it.
+// screen), as a mouse would, and lets the window see it: each input helper
+// returns once a window of the test that is under the pointer or has the
+// focus has taken its input, and the loop has fallen idle.
 void MovePointerTo(TForm1& form, POINT clientPoint);
 void MovePointerToScreen(TForm1& form, POINT screenPoint);
 // A left click at a client point: the pointer goes there, the button goes
@@ -70,13 +78,27 @@ class MessageBoxCatcher {
   const std::vector<CaughtBox>& Boxes() const;
 };
 
-// Form1 as the program makes it, shown on the screen, with no owner, and its
-// pages from `baseAddress`.
-std::unique_ptr<TForm1> MakeShownForm(const std::string& baseAddress = "http://127.0.0.1:9",
+// The horoscope pages of a test: the bodies it gives, by page name; any
+// other page fails, as a page does when the server cannot be reached.
+class FakePages : public HoroscopePageSource {
+ public:
+  FakePages() = default;
+  explicit FakePages(std::map<std::string, std::string> bodies) : bodies_(std::move(bodies)) {}
+  std::string FetchHoroscopePage(const std::string& pageName) override;
+  std::vector<std::string> Requested;
+
+ private:
+  std::map<std::string, std::string> bodies_;
+};
+
+// Form1 as main.cpp makes it, with no owner unless given one: its pages
+// from `pages` (by default pages that all fail) and a store of the
+// remembered inputs opened just before it. The pointer keeps both alive.
+std::shared_ptr<TForm1> MakeForm(std::unique_ptr<HoroscopePageSource> pages = nullptr,
+                                 HWND owner = nullptr);
+// The same with nothing remembered, shown on the screen.
+std::shared_ptr<TForm1> MakeShownForm(std::unique_ptr<HoroscopePageSource> pages = nullptr,
                                       HWND owner = nullptr);
 
 // The base address of the test nginx that serves the sample site.
 std::string SampleSiteAddress();
-
-// An address on loopback where nothing listens.
-std::string DeadAddress();

@@ -59,7 +59,7 @@ class PaintedItems : public ::testing::Test {
     form->SetPairText(text);
     return InkIn(Rendering::Of(*form), form->L2.BoundsRect());
   }
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<TForm1> form;
 };
 
 TEST_F(PaintedItems, AnAmpersandUnderlinesTheNextLetterAndIsNotDrawn) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@
 #include "birth_date.h"
 #include "form1.h"
 #include "form_test_support.h"
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 
@@ -138,6 +139,31 @@ void MakeVolatileProgramKey() {
   RegCloseKey(key);
 }
 
+// Sets who may do what with a key of the current user, written in the
+// security descriptor language; false when the key cannot be reached.
+bool SetKeyAccess(const wchar_t* path, const wchar_t* descriptor) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+  PSECURITY_DESCRIPTOR security = nullptr;
+  bool set = false;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security, nullptr)) {
+    set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
+    LocalFree(security);
+  }
+  RegCloseKey(key);
+  return set;
+}
+
+// A locked-down profile: everyone may read the key, nobody may set a value
+// in it or make a subkey under it.
+constexpr const wchar_t* kReadOnly = L"D:(D;;0x6;;;WD)(A;;KA;;;WD)";
+constexpr const wchar_t* kFullAccess = L"D:(A;;KA;;;WD)";
+
+void UnlockKeys() {
+  SetKeyAccess(kSectionKey, kFullAccess);
+  SetKeyAccess(kProgramKey, kFullAccess);
+}
+
 // The error text that the call raised, or nothing.
 std::optional<std::string> ErrorOf(const std::function<void()>& call) {
   try {
@@ -150,8 +176,14 @@ std::optional<std::string> ErrorOf(const std::function<void()>& call) {
 
 class RememberedInputsTest : public testing::Test {
  protected:
-  void SetUp() override { ForgetProgramKey(); }
-  void TearDown() override { ForgetProgramKey(); }
+  void SetUp() override {
+    UnlockKeys();
+    ForgetProgramKey();
+  }
+  void TearDown() override {
+    UnlockKeys();
+    ForgetProgramKey();
+  }
 };
 
 // ---- the store alone ------------------------------------------------------
@@ -349,12 +381,6 @@ Inputs ShownInputs(const TForm1& form) {
 const Inputs kStartingInputs{"", "", "21.06.1980", "31.08.1982"};
 
 BirthDate DateOf(const char* text) { return ParseBirthDateText(text).value(); }
-
-// Form1 as the program makes it, still hidden: the constructor has run
-// FormCreate.
-std::unique_ptr<TForm1> MakeForm() {
-  return std::make_unique<TForm1>(GetModuleHandleW(nullptr), nullptr, "http://127.0.0.1:9");
-}
 
 // The user closes the window with its close box.
 void CloseByUser(TForm1& form) {
@@ -574,6 +600,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {kGoodUserDate, {L"Дата2", REG_SZ, L"13.09.1752"}},
                  {"", "", "15.05.1985", "31.08.1982"},
                  {Error("'13.09.1752' is not a valid date.")}},
+        LoadCase{"DateTextOf64Characters",
+                 {{L"Дата1", REG_SZ, std::wstring(63, L'ж') + L"!"}},
+                 kStartingInputs,
+                 {{"'" + std::string(63, '\xE6') + "!' is not a valid date.", "Orvessa"}}},
+        LoadCase{"LongerDateTextShownAsItsFirst64Characters",
+                 {{L"Дата1", REG_SZ, std::wstring(64, L'ж') + L"!"}},
+                 kStartingInputs,
+                 {{"'" + std::string(64, '\xE6') + "…' is not a valid date.", "Orvessa"}}},
+        LoadCase{"MillionCharacterDateText",
+                 {{L"Дата2", REG_SZ, L"1" + std::wstring(999999, L'0')}},
+                 {"", "", "21.06.1980", "31.08.1982"},
+                 {{"'1" + std::string(63, '0') + "…' is not a valid date.", "Orvessa"}}},
         LoadCase{"FirstDayThePickersShow",
                  {{L"Дата2", REG_SZ, L"14.09.1752"}},
                  {"", "", "21.06.1980", "14.09.1752"},
@@ -636,6 +674,28 @@ TEST_F(FormInputsTest, AFailedStoreIsShownAndTheWindowStillCloses) {
   CloseByUser(*form);
   EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("Failed to create key ZLuna.")});
   EXPECT_FALSE(KeyExists(kSectionKey));
+}
+
+TEST_F(FormInputsTest, AKeyThatCanOnlyBeReadLoadsTheInputsAndTheCloseSaysItCannotStore) {
+  const Inputs stored{"Иван", "Мария", "15.05.1985", "03.09.1987"};
+  PlantText(L"Имя1", L"Иван");
+  PlantText(L"Имя2", L"Мария");
+  PlantText(L"Дата1", L"15.05.1985");
+  PlantText(L"Дата2", L"03.09.1987");
+  ASSERT_TRUE(SetKeyAccess(kSectionKey, kReadOnly));
+  ASSERT_TRUE(SetKeyAccess(kProgramKey, kReadOnly));
+  HKEY probe = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_ALL_ACCESS, &probe), ERROR_ACCESS_DENIED);
+
+  const MessageBoxCatcher catcher;
+  auto form = MakeForm();
+  EXPECT_TRUE(catcher.Boxes().empty());
+  EXPECT_EQ(ShownInputs(*form), stored);
+  TypeInputs(*form, {"Пётр", "Анна", "01.01.2000", "02.02.2002"});
+  CloseByUser(*form);
+  EXPECT_EQ(ErrorBoxes(catcher), std::vector<ShownBox>{Error("Failed to create key ZLuna.")});
+  UnlockKeys();
+  EXPECT_EQ(StoredInputs(), stored);
 }
 
 TEST_F(FormInputsTest, TheEndOfTheSessionStoresTheInputsWithoutAnyBox) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text_1251.h"
+#include "controls/text_1251.h"
 
 namespace {
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
-TShape::TShape(int left, int top, int width, int height, ShapeFigure figure, COLORREF penColor,
-               int penWidth)
-    : TGraphicItem(RECT{left, top, left + width, top + height}),
+TShape::TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int penWidth)
+    : TGraphicItem(bounds),
       figure_(figure),
       penColor_(penColor),
+      penWidth96_(penWidth),
       penWidth_(penWidth) {}
+
+void TShape::SetDpi(UINT dpi) {
+  TGraphicItem::SetDpi(dpi);
+  penWidth_ = ScaledLength(penWidth96_, dpi);
+}
 
 bool TShape::SetPenColor(COLORREF color) {
   if (color == penColor_) return false;

@@ -17,5 +17,7 @@ struct FontStyle {
 // The window's default font: "MS Sans Serif", 8 points at 96 dpi.
 inline constexpr FontStyle kDefaultFont{L"MS Sans Serif", 11};
 
-// A negative height asks GDI for that character height, as the layout means it.
-GdiObject<HFONT> CreateFontFrom(const FontStyle& style);
+// The font at a DPI: the character height scaled, and the face that draws
+// the style sharply there. A negative height asks GDI for that character
+// height, as the layout means it.
+GdiObject<HFONT> CreateFontFrom(const FontStyle& style, UINT dpi = 96);

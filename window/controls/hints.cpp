@@ -18,7 +18,7 @@ void THints::Create(HINSTANCE instance, HWND window) {
                              instance, nullptr);
 }
 
-void THints::AddArea(const RECT& area, const std::string& text) {
+UINT THints::AddArea(const RECT& area, const std::string& text) {
   std::wstring wide = WideFrom1251(text);
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
@@ -28,6 +28,16 @@ void THints::AddArea(const RECT& area, const std::string& text) {
   tool.rect = area;
   tool.lpszText = wide.data();
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  return static_cast<UINT>(tool.uId);
+}
+
+void THints::MoveArea(UINT id, const RECT& area) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window_;
+  tool.uId = id;
+  tool.rect = area;
+  SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void THints::AddControl(HWND control, const std::string& text) {

@@ -9,10 +9,11 @@ enum class ShapeFigure { RoundedRectangle, Ellipse };
 
 class TShape final : public TGraphicItem {
  public:
-  TShape(int left, int top, int width, int height, ShapeFigure figure, COLORREF penColor,
-         int penWidth);
+  // `bounds` and `penWidth` at 96 dpi.
+  TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int penWidth);
 
   void Paint(HDC dc) const override;
+  void SetDpi(UINT dpi) override;
 
   COLORREF PenColor() const { return penColor_; }
   // True when the colour changed.
@@ -29,5 +30,6 @@ class TShape final : public TGraphicItem {
  private:
   ShapeFigure figure_;
   COLORREF penColor_;
+  int penWidth96_;
   int penWidth_;
 };

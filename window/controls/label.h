@@ -20,10 +20,12 @@ struct LabelLayout {
 class TLabel final : public TGraphicItem {
  public:
   // Colours are COLORREFs; pass GetSysColor(...) for system colours.
-  TLabel(int left, int top, int width, int height, const FontStyle& font, COLORREF fontColor,
-         LabelLayout layout, std::string caption = {});
+  // `bounds` and `font` at 96 dpi.
+  TLabel(const RECT& bounds, const FontStyle& font, COLORREF fontColor, LabelLayout layout,
+         std::string caption = {});
 
   void Paint(HDC dc) const override;
+  void SetDpi(UINT dpi) override;
 
   const std::string& Caption() const { return caption_; }
   // True when the text changed. A fitted label takes its new size here.
@@ -39,6 +41,7 @@ class TLabel final : public TGraphicItem {
   UINT DrawFlags() const;
   void FitToText();
 
+  FontStyle fontStyle_;
   GdiObject<HFONT> font_;
   COLORREF fontColor_;
   LabelLayout layout_;

@@ -4,9 +4,10 @@
 
 #include "text_1251.h"
 
-TLabel::TLabel(int left, int top, int width, int height, const FontStyle& font, COLORREF fontColor,
-               LabelLayout layout, std::string caption)
-    : TGraphicItem(RECT{left, top, left + width, top + height}),
+TLabel::TLabel(const RECT& bounds, const FontStyle& font, COLORREF fontColor, LabelLayout layout,
+               std::string caption)
+    : TGraphicItem(bounds),
+      fontStyle_(font),
       font_(CreateFontFrom(font)),
       fontColor_(fontColor),
       layout_(layout),
@@ -34,6 +35,12 @@ void TLabel::Paint(HDC dc) const {
   RECT area = bounds_;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags());
   RestoreDC(dc, saved);
+}
+
+void TLabel::SetDpi(UINT dpi) {
+  TGraphicItem::SetDpi(dpi);
+  font_ = CreateFontFrom(fontStyle_, dpi);
+  if (layout_.FitToText) FitToText();
 }
 
 bool TLabel::SetCaption(std::string caption) {

@@ -15,8 +15,11 @@ class THints {
   THints& operator=(const THints&) = delete;
 
   void Create(HINSTANCE instance, HWND window);
-  // A painted item: a rectangle of `window`'s client area.
-  void AddArea(const RECT& area, const std::string& text);
+  // A painted item: a rectangle of `window`'s client area. Gives the
+  // area's id for MoveArea.
+  UINT AddArea(const RECT& area, const std::string& text);
+  // The item has moved (the window's DPI changed).
+  void MoveArea(UINT id, const RECT& area);
   // A child window.
   void AddControl(HWND control, const std::string& text);
 

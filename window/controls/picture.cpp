@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
-TImage::TImage(HINSTANCE instance, const wchar_t* resourceName, int left, int top, int width,
-               int height)
-    : TGraphicItem(RECT{left, top, left + width, top + height}),
-      bitmap_(static_cast<HBITMAP>(
-          LoadImageW(instance, resourceName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {}
+#include "dpi_picture.h"
+
+TImage::TImage(HINSTANCE instance, const wchar_t* resourceName, const RECT& bounds)
+    : TGraphicItem(bounds),
+      instance_(instance),
+      resourceName_(resourceName),
+      bitmap_(LoadPictureForDpi(instance, resourceName, bounds.right - bounds.left,
+                                bounds.bottom - bounds.top, kLayoutDpi)) {}
+
+void TImage::SetDpi(UINT dpi) {
+  TGraphicItem::SetDpi(dpi);
+  bitmap_ = LoadPictureForDpi(instance_, resourceName_, bounds96_.right - bounds96_.left,
+                              bounds96_.bottom - bounds96_.top, dpi);
+}
 
 void TImage::Paint(HDC dc) const {
   if (!visible_ || !bitmap_) return;

@@ -1,0 +1,62 @@
+#pragma once
+// Every length of Form1, in pixels at 96 dots per inch: the places and sizes
+// of its items and controls, the character heights of its fonts and the pen
+// widths of its shapes. The window scales each of them by its DPI (see
+// controls/dpi_scale.h); the rounded corners and the cut-off edges of the
+// labels follow from the sizes given here.
+
+#include <windows.h>
+
+#include "controls/font_style.h"
+
+namespace Form1Layout {
+
+inline constexpr int kClientWidth = 590;
+inline constexpr int kClientHeight = 584;
+
+// A box by its left, top, width and height.
+constexpr RECT Box(int left, int top, int width, int height) {
+  return RECT{left, top, left + width, top + height};
+}
+
+constexpr FontStyle Tahoma(int charHeight, bool bold = false, bool underline = false) {
+  return FontStyle{L"Tahoma", charHeight, bold, underline, RUSSIAN_CHARSET};
+}
+
+// The painted items, in painting order. A label that takes the size of its
+// text has the size of its starting text here.
+inline constexpr RECT kImage1 = Box(0, -20, 590, 603);  // background, from 20 px above the client area
+inline constexpr RECT kLabel1 = Box(493, 562, 81, 13);  // home page link
+inline constexpr RECT kLabel2 = Box(48, 111, 161, 14);  // caption over the user's inputs
+inline constexpr RECT kShape1 = Box(47, 131, 162, 83);  // frame around the user's inputs
+inline constexpr RECT kLabel3 = Box(230, 111, 165, 14);  // caption over the partner's inputs
+inline constexpr RECT kShape2 = Box(230, 131, 162, 83);  // frame around the partner's inputs
+inline constexpr RECT kImage2 = Box(20, 9, 81, 70);  // logo
+inline constexpr RECT kLabel4 = Box(113, 10, 210, 25);  // title
+inline constexpr RECT kLabel5 = Box(113, 34, 312, 31);  // subtitle, word-wrapped
+inline constexpr RECT kL1 = Box(280, 232, 289, 225);  // information label
+inline constexpr RECT kL2 = Box(342, 467, 235, 14);  // pair line
+inline constexpr RECT kL3 = Box(376, 489, 177, 56);  // verdict
+inline constexpr RECT kShape3 = Box(406, 137, 70, 67);  // ring around the forecast button
+inline constexpr RECT kImage3 = Box(423, 152, 36, 36);  // face of the forecast button
+inline constexpr RECT kLabel6 = Box(113, 64, 209, 14);  // version line
+inline constexpr RECT kLabel7 = Box(424, 153, 34, 34);  // click area of the forecast button
+
+// The input controls, in tab order.
+inline constexpr RECT kEdit1 = Box(65, 147, 130, 21);
+inline constexpr RECT kDateTimePicker1 = Box(65, 178, 130, 21);
+inline constexpr RECT kEdit2 = Box(248, 147, 130, 21);
+inline constexpr RECT kDateTimePicker2 = Box(248, 178, 130, 21);
+
+// Fonts.
+inline constexpr FontStyle kLinkFont{L"MS Sans Serif", 11, false, true, DEFAULT_CHARSET};
+inline constexpr FontStyle kTextFont = Tahoma(12);  // captions, subtitle, information, version
+inline constexpr FontStyle kTitleFont = Tahoma(21);
+inline constexpr FontStyle kPairFont = Tahoma(11, true);
+inline constexpr FontStyle kVerdictFont = Tahoma(11, true, true);
+
+// Pen widths of the shapes.
+inline constexpr int kFramePenWidth = 2;
+inline constexpr int kRingPenWidth = 3;
+
+}  // namespace Form1Layout
