@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "application.h"
@@ -53,6 +54,56 @@ TEST(Application, ItsWindowCarriesTheTitleAndOwnsTheHiddenMainWindow) {
 
 constexpr POINT kRingPixel{407, 170};
 constexpr POINT kForecastButton{440, 170};
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kRingAtRest = RGB(171, 47, 20);
+
+// The test's hand on the mouse. It works from a timer of the loop's own
+// thread: under Wine a second thread that reads the screen while the loop
+// changes the pointer's shape can deadlock inside Xlib.
+struct Hand {
+  enum class Step { WaitForTheWindow, WaitForRed, Left } step = Step::WaitForTheWindow;
+  HWND window = nullptr;
+  POINT button{};
+  int ticks = 0;
+  bool shown = false, red = false, back = false;
+};
+Hand* theHand = nullptr;
+
+constexpr int kTicksAllowed = 2000;  // 20 s at 10 ms: long enough for any machine
+
+void CALLBACK HandTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  Hand& hand = *theHand;
+  if (++hand.ticks > kTicksAllowed) {
+    KillTimer(nullptr, timer);
+    PostMessageW(hand.window, WM_CLOSE, 0, 0);
+    return;
+  }
+  switch (hand.step) {
+    case Hand::Step::WaitForTheWindow:
+      if (!IsWindowVisible(hand.window)) return;
+      hand.shown = true;
+      SetCursorPos(hand.button.x, hand.button.y);
+      {
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &move, sizeof move);
+      }
+      hand.step = Hand::Step::WaitForRed;
+      return;
+    case Hand::Step::WaitForRed:
+      if (ScreenPixel(hand.window, kRingPixel) != kRed) return;
+      hand.red = true;
+      // Straight out of the window; from here on nothing of the test wakes
+      // the loop, so the ring must turn back by itself.
+      KillTimer(nullptr, timer);
+      SetCursorPos(1, 1);
+      hand.step = Hand::Step::Left;
+      return;
+    case Hand::Step::Left:
+      return;
+  }
+}
 
 TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheClose) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -63,38 +114,45 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
   const RememberedInputs rememberedInputs;
   TForm1 form(instance, application.Handle(), pages, rememberedInputs);
   const HWND window = form.Handle();
-  POINT button = kForecastButton;
-  ClientToScreen(window, &button);
 
-  // The test's hand on the mouse, from another thread, while the loop runs:
-  // onto the button, then straight out of the window. Nothing of the test
-  // wakes the loop after that; the ring must turn back by itself.
-  std::atomic<bool> shown{false}, red{false}, back{false};
-  std::thread user([&] {
-    for (int i = 0; i < 2000 && !IsWindowVisible(window); ++i) Sleep(10);
-    shown = IsWindowVisible(window) != FALSE;
-    SetCursorPos(button.x, button.y);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, &move, sizeof move);
-    for (int i = 0; i < 2000 && !red; ++i) {
-      red = ScreenPixel(window, kRingPixel) == RGB(255, 0, 0);
-      Sleep(10);
-    }
-    SetCursorPos(1, 1);
-    for (int i = 0; i < 3000 && !back; ++i) {
-      back = ScreenPixel(window, kRingPixel) == RGB(171, 47, 20);
-      Sleep(10);
-    }
+  Hand hand;
+  hand.window = window;
+  hand.button = kForecastButton;
+  ClientToScreen(window, &hand.button);
+  theHand = &hand;
+
+  // When the loop notices the leave, the ring is back at rest and the
+  // window is closed, from inside the leave itself.
+  const std::function<void()> leave = form.Label7.OnMouseLeave;
+  form.Label7.OnMouseLeave = [&] {
+    leave();
+    if (hand.step != Hand::Step::Left) return;
+    hand.back = Rendering::Of(form).At(kRingPixel.x, kRingPixel.y) == kRingAtRest;
     PostMessageW(window, WM_CLOSE, 0, 0);
-  });
-  application.Run(form);
-  user.join();
+  };
 
-  EXPECT_TRUE(shown);
-  EXPECT_TRUE(red) << "the ring did not turn red under the pointer";
-  EXPECT_TRUE(back) << "the waiting loop did not notice the pointer leave the window";
+  // Should the leave never be noticed, a watchdog ends the loop; it only
+  // posts, which wakes the loop, so it marks its own close as a failure.
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> watchdogFired{false};
+  std::thread watchdog([&] {
+    if (WaitForSingleObject(ended, 60000) == WAIT_TIMEOUT) {
+      watchdogFired = true;
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+  });
+
+  SetTimer(nullptr, 0, 10, HandTick);
+  application.Run(form);
+  SetEvent(ended);
+  watchdog.join();
+  CloseHandle(ended);
+  theHand = nullptr;
+
+  EXPECT_TRUE(hand.shown);
+  EXPECT_TRUE(hand.red) << "the ring did not turn red under the pointer";
+  EXPECT_TRUE(hand.back && !watchdogFired)
+      << "the waiting loop did not notice the pointer leave the window";
   EXPECT_FALSE(IsWindow(window)) << "the loop ended but the window is still there";
   EXPECT_EQ(form.Handle(), nullptr);
 }
