@@ -26,6 +26,9 @@ logdir=$build_root/logs
 mkdir -p "$logdir"
 jobs=$(nproc)
 failed=()
+# A test executable that hangs fails after this long instead of holding the
+# run until CI gives up; a passing one takes well under a minute.
+test_timeout=600
 
 build() {  # preset
   cmake --preset "$1" -B "$build_root/$1" >"$logdir/configure-$1.log" 2>&1 \
@@ -60,7 +63,7 @@ for part in native windows; do
   wants "$part" || continue
   [[ " ${failed[*]} " =~ " build $part " ]] && continue
   echo "=== tests: $part"
-  ctest --test-dir "$build_root/$part" --output-on-failure -j "$jobs" -LE installer \
+  ctest --test-dir "$build_root/$part" --output-on-failure --timeout "$test_timeout" -j "$jobs" -LE installer \
     || failed+=("tests $part")
 done
 
@@ -71,7 +74,7 @@ if wants installer && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
   orvessa_stop_wine
   rm -rf "$build_root/installer-prefix"
   if orvessa_start_wine "$build_root/installer-prefix" "$logdir" unmanaged; then
-    ctest --test-dir "$build_root/windows" --output-on-failure -L installer \
+    ctest --test-dir "$build_root/windows" --output-on-failure --timeout "$test_timeout" -L installer \
       || failed+=("tests installer")
   else
     failed+=("Wine for the installer")
