@@ -1,5 +1,7 @@
 #include "text_extraction.h"
 
+#include "text_extraction_avx2.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -44,7 +46,10 @@ std::string ReplaceAll(std::string_view source, std::string_view pattern,
 // Pages run to megabytes. The next "<" and the next marker are found with
 // the C library's searches. Where SSE2 is there (every x86-64 processor), a
 // block of 64 bytes crowded with "<" and "b" (where every marker begins) has
-// its removals found all at once as bit masks instead of one after the other.
+// its removals found all at once as bit masks instead of one after the other;
+// where the processor has AVX2 too, such stretches go through the wider loop
+// of text_extraction_avx2.cpp, which also packs the bytes that stay without
+// a branch per removal.
 namespace {
 
 constexpr std::string_view kMarker = "begin-->";
@@ -66,6 +71,11 @@ class Extraction {
     std::size_t lessThan = FindLessThan(0);
 #ifdef ORVESSA_SSE2
     std::size_t oneByOneUntil = 0;  // places before it are taken one by one
+#ifdef ORVESSA_AVX2_EXTRACTION
+    static const bool wide = avx2_extraction::Available();
+#else
+    constexpr bool wide = false;
+#endif
 #endif
     while (!ended_) {
       if (marker < i) marker = FindMarker(i);
@@ -77,7 +87,7 @@ class Extraction {
       // Crowding shows first in a short run before the place.
       if (place - i < 16 && place >= oneByOneUntil && size_ - place >= kBlock + kLookAhead &&
           Crowded(in_ + place)) {
-        const Stretch crowded = CrowdedStretch(place);
+        const Stretch crowded = wide ? WideStretch(place) : CrowdedStretch(place);
         i = crowded.next;
         if (crowded.unclear) oneByOneUntil = i + kBlock;
         continue;
@@ -272,6 +282,34 @@ class Extraction {
     } while (block.crowded && !ended_ && size_ - i >= kBlock + kLookAhead);
     text_.append(buffer, used);
     return {i, block.unclear};
+  }
+
+  // The same through the wide loop of text_extraction_avx2.cpp, where the
+  // processor has AVX2.
+  Stretch WideStretch(std::size_t i) {
+#ifdef ORVESSA_AVX2_EXTRACTION
+    char buffer[4096];
+    while (true) {
+      const avx2_extraction::Progress progress =
+          avx2_extraction::ExtractBlocks(in_, size_, i, buffer, sizeof buffer);
+      text_.append(buffer, progress.written);
+      i = progress.read;
+      switch (progress.stop) {
+        case avx2_extraction::Stop::kOutputFull:
+          continue;
+        case avx2_extraction::Stop::kTextEnded:
+          ended_ = true;
+          return {i, false};
+        case avx2_extraction::Stop::kUnclear:
+          return {i, true};
+        case avx2_extraction::Stop::kNearEnd:
+        case avx2_extraction::Stop::kSparse:
+          return {i, false};
+      }
+    }
+#else
+    return CrowdedStretch(i);
+#endif
   }
 
   struct Block {

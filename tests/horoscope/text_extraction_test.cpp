@@ -108,6 +108,22 @@ TEST(ExtractHoroscopeText, PiecesAtEveryPlaceOfALongPage) {
   }
 }
 
+// A page crowded with removals for tens of kilobytes, whose text fills the
+// extraction's buffers many times over, with a piece that may end the text
+// or make a "<p>" only once a marker is gone at places all along it.
+TEST(ExtractHoroscopeText, LongCrowdedPages) {
+  std::string crowded;
+  while (crowded.size() < 40000) crowded += "Любовь<p>begin-->и<p><p>нежность begin-->";
+  for (const char* piece : {"", "<begin-->p>", "<pbegin-->>", "<br>", "<<p>p>", "begin"}) {
+    for (std::size_t at = 0; at < crowded.size(); at += 997) {
+      const std::string page = "<html><!--begin-->" + crowded.substr(0, at) + piece +
+                               crowded.substr(at) + "</p></html>";
+      ASSERT_EQ(ExtractHoroscopeText(page), reference::ExtractHoroscopeText(page))
+          << piece << " at " << at;
+    }
+  }
+}
+
 TEST(ExtractHoroscopeText, AMegabyteOfParagraphs) {
   std::string page = "<html><body><!--begin-->";
   std::string text;
