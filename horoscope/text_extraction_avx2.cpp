@@ -100,7 +100,8 @@ std::uint64_t WidenByEight(std::uint64_t starts) {
 // the end of this one: a marker at 57 + j covers the next block's bytes 0
 // to j, a "<p>" at 62 + j its bytes 0 to j.
 std::uint64_t CarriedOver(std::uint64_t markers, std::uint64_t paragraphs) {
-  std::uint64_t covered = markers >> 57 | paragraphs >> 62;
+  std::uint64_t covered = markers >> (kBlockBytes - kMarkerSize + 1) |
+                          paragraphs >> (kBlockBytes - kParagraphSize + 1);
   covered |= covered >> 1;
   covered |= covered >> 2;
   return covered | covered >> 4;
