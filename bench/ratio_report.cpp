@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -40,18 +41,38 @@ class MedianCollector : public benchmark::ConsoleReporter {
   bool failed_ = false;
 };
 
-constexpr const char* kNotMeasured = "  %-60s  not measured\n";  // left out by --benchmark_filter
+// Figures are printed one a line, their labels padded to the longest so
+// that the values stand in one column.
+class FigurePrinter {
+ public:
+  explicit FigurePrinter(int labelWidth) : labelWidth_(labelWidth) {}
 
-// Prints one figure with its target; false when it misses the target.
-bool PrintFigure(const std::string& label, double value, double target, const char* unit) {
-  if (target <= 0) {
-    std::printf("  %-60s %9.3f%s  (for comparison)\n", label.c_str(), value, unit);
-    return true;
+  // Left out by --benchmark_filter.
+  void NotMeasured(const std::string& label) const {
+    std::printf("  %-*s  not measured\n", labelWidth_, label.c_str());
   }
-  const bool met = value <= target;
-  std::printf("  %-60s %9.3f%s  (target <= %g%s) %s\n", label.c_str(), value, unit, target, unit,
-              met ? "met" : "MISSED");
-  return met;
+
+  // One figure with its target; false when it misses the target.
+  bool Figure(const std::string& label, double value, double target, const char* unit) const {
+    if (target <= 0) {
+      std::printf("  %-*s %9.3f%s  (for comparison)\n", labelWidth_, label.c_str(), value, unit);
+      return true;
+    }
+    const bool met = value <= target;
+    std::printf("  %-*s %9.3f%s  (target <= %g%s) %s\n", labelWidth_, label.c_str(), value, unit,
+                target, unit, met ? "met" : "MISSED");
+    return met;
+  }
+
+ private:
+  int labelWidth_;
+};
+
+int LongestLabel(const std::vector<BenchmarkRatio>& ratios, const std::vector<BenchmarkTime>& times) {
+  std::size_t longest = 0;
+  for (const BenchmarkRatio& ratio : ratios) longest = std::max(longest, ratio.label.size());
+  for (const BenchmarkTime& time : times) longest = std::max(longest, time.label.size());
+  return static_cast<int>(longest);
 }
 
 }  // namespace
@@ -64,6 +85,7 @@ int RunBenchmarksAndReportRatios(int argc, char** argv, const std::vector<Benchm
   benchmark::Shutdown();
 
   int status = collector.failed() ? 1 : 0;
+  const FigurePrinter print(LongestLabel(ratios, times));
   std::printf("\nRatios of medians from this run:\n");
   for (const BenchmarkRatio& ratio : ratios) {
     std::optional<double> top = collector.Median(ratio.numerator);
@@ -72,19 +94,19 @@ int RunBenchmarksAndReportRatios(int argc, char** argv, const std::vector<Benchm
                                       ? std::optional<double>(0.0)
                                       : collector.Median(ratio.subtractedFromNumerator);
     if (!top || !bottom || !taken || *bottom <= 0) {
-      std::printf(kNotMeasured, ratio.label.c_str());
+      print.NotMeasured(ratio.label);
       continue;
     }
-    if (!PrintFigure(ratio.label, (*top - *taken) / *bottom, ratio.target, "")) status = 1;
+    if (!print.Figure(ratio.label, (*top - *taken) / *bottom, ratio.target, "")) status = 1;
   }
   if (!times.empty()) std::printf("\nMedian times from this run:\n");
   for (const BenchmarkTime& time : times) {
     std::optional<double> seconds = collector.Median(time.benchmark);
     if (!seconds) {
-      std::printf(kNotMeasured, time.label.c_str());
+      print.NotMeasured(time.label);
       continue;
     }
-    if (!PrintFigure(time.label, *seconds * 1000.0, time.limitMilliseconds, " ms")) status = 1;
+    if (!print.Figure(time.label, *seconds * 1000.0, time.limitMilliseconds, " ms")) status = 1;
   }
   return status;
 }
