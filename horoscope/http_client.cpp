@@ -17,10 +17,15 @@ namespace {
 // in advance, arrive through this much of a buffer at a time.
 constexpr std::size_t kLineBufferBytes = 16 * 1024;
 
-// A body of known length is read straight into its place in this many
-// bytes at a time: the room is zeroed before the bytes come, and a room
-// this small is still in the processor's cache when they do.
-constexpr std::size_t kBodyRoomBytes = 256 * 1024;
+// A body of known length is read straight into its place, at most this
+// many bytes a call: one segment as loopback hands them over. A fast
+// server sends an 8 MiB page sooner to a reader that takes 64 KiB a call
+// than to one taking 256 KiB or all that is left: each smaller read gives
+// the server its window back sooner, so its sends stall less (fewer
+// partial sends, measured on loopback); the calls themselves cost little.
+// The room is zeroed before the bytes come, and a room this small is still
+// in the processor's cache when they do.
+constexpr std::size_t kBodyRoomBytes = 64 * 1024;
 
 // Only a path of visible ASCII goes out, so no page name can break the
 // request line or add a header of its own.
