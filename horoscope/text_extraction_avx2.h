@@ -35,8 +35,10 @@ struct Progress {
   Stop stop;
 };
 
-// The bytes that bound a block's reading: 64 of its own and up to 8 after them.
 inline constexpr std::size_t kBlockBytes = 64;
+// A block is read only with this much of the stretch left: its own 64 bytes,
+// the 7 after them that a marker beginning at its end reaches, and room to
+// spare up to a whole vector.
 inline constexpr std::size_t kBlockReach = kBlockBytes + 16;
 // ExtractBlocks writes up to this many bytes past the text it reports.
 inline constexpr std::size_t kOutputSlack = 8;
