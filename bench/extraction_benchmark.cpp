@@ -16,6 +16,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ratio_report.h"
@@ -67,15 +68,21 @@ void EvictCaches() {
   benchmark::ClobberMemory();
 }
 
+// The extraction cuts the text out in the page's own bytes, as the forecast
+// hands it the body it downloaded; each run gets its own copy of the page,
+// made outside the measured time. glibc copies megabytes with stores that
+// bypass the caches, so the copy is then read once: the page then stands in
+// the caches as memcpy's source does, or is evicted with it for the cold
+// runs.
 template <bool kCold>
 void Extract(benchmark::State& state, const std::string& page) {
   for (auto _ : state) {
-    if constexpr (kCold) {
-      state.PauseTiming();
-      EvictCaches();
-      state.ResumeTiming();
-    }
-    std::string text = ExtractHoroscopeText(page);
+    state.PauseTiming();
+    std::string body = page;
+    benchmark::DoNotOptimize(std::memchr(body.data(), '\x01', body.size()));
+    if constexpr (kCold) EvictCaches();
+    state.ResumeTiming();
+    std::string text = ExtractHoroscopeText(std::move(body));
     benchmark::DoNotOptimize(text.data());
     if (text.empty()) {
       state.SkipWithError("no horoscope text in the page");

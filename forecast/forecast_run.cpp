@@ -4,6 +4,8 @@
 #include "text_extraction.h"
 #include "zodiac_calendar.h"
 
+#include <utility>
+
 namespace {
 
 const std::string kWaitingText = "Подождите, пожалуйста, идёт загрузка и анализ данных...";
@@ -28,13 +30,13 @@ void RunForecast(const ForecastInput& input, ForecastView& view, HoroscopePageSo
   view.SetResultsVisible(false);
   view.ProcessPendingEvents();
 
-  const std::string body = pages.FetchHoroscopePage(SignPageName(SignIndexOf(input.UserBirthDate)));
+  std::string body = pages.FetchHoroscopePage(SignPageName(SignIndexOf(input.UserBirthDate)));
   if (body.empty()) {
     view.SetInfoText(keptInfoText);
     view.ShowInformation(kNoConnectionText, kNoConnectionCaption);
     return;
   }
-  view.SetInfoText(ExtractHoroscopeText(body));
+  view.SetInfoText(ExtractHoroscopeText(std::move(body)));
 
   const std::string userSignName = SignNameOf(input.UserBirthDate);
   const std::string partnerSignName = SignNameOf(input.PartnerBirthDate);

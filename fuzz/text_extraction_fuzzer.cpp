@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
   // The page as a whole, and the two removals the extraction makes.
-  Expect(ExtractHoroscopeText(whole) == reference::ExtractHoroscopeText(whole),
+  Expect(ExtractHoroscopeText(std::string(whole)) == reference::ExtractHoroscopeText(whole),
          "extraction differs");
   Expect(ReplaceAll(whole, "<p>", "") == reference::ReplaceAll(whole, "<p>", ""),
          "removing <p> differs");

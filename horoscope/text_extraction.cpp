@@ -1,6 +1,7 @@
 #include "text_extraction.h"
 
 #include "text_extraction_avx2.h"
+#include "text_extraction_avx512.h"
 
 #include <algorithm>
 #include <bit>
@@ -57,18 +58,18 @@ constexpr std::string_view kParagraph = "<p>";
 
 class Extraction {
  public:
-  Extraction(std::string_view stretch, std::string& text)
-      : in_(stretch.data()), size_(stretch.size()), text_(text) {}
+  // The text is written to out, which may be where the stretch itself
+  // stands: the text never gets ahead of what has been read.
+  Extraction(const char* stretch, std::size_t size, char* out)
+      : in_(stretch), size_(size), out_(out) {}
+
+  std::size_t Written() const { return written_; }
 
   // Reads the stretch; returns false when no "<" was left, which makes the
   // text empty. Every step starts at a position that no removal covers and
   // returns the next such position.
   bool Run() {
     std::size_t i = 0;
-    // The next of each, kept until reading has passed it, so that neither
-    // search goes over the same bytes twice.
-    std::size_t marker = FindMarker(0);
-    std::size_t lessThan = FindLessThan(0);
 #ifdef ORVESSA_SSE2
     std::size_t oneByOneUntil = 0;  // places before it are taken one by one
 #ifdef ORVESSA_AVX2_EXTRACTION
@@ -76,25 +77,41 @@ class Extraction {
 #else
     constexpr bool wide = false;
 #endif
+#ifdef ORVESSA_AVX512_EXTRACTION
+    static const bool widest = avx512_extraction::Available();
+#else
+    constexpr bool widest = false;
+#endif
 #endif
     while (!ended_) {
-      if (marker < i) marker = FindMarker(i);
-      if (lessThan < i) lessThan = FindLessThan(i);
-      const std::size_t place = std::min(marker, lessThan);
-      text_.append(in_ + i, place - i);
+#ifdef ORVESSA_AVX512_EXTRACTION
+      // Where the processor can, blocks are read whole, crowded or not.
+      if (widest && i >= oneByOneUntil && size_ - i >= avx512_extraction::kBlockReach) {
+        const avx512_extraction::Progress progress =
+            avx512_extraction::ExtractBlocks(in_, size_, i, out_, written_);
+        i = progress.read;
+        written_ = progress.written;
+        if (progress.stop == avx512_extraction::Stop::kTextEnded) break;
+        if (progress.stop == avx512_extraction::Stop::kUnclear) oneByOneUntil = i + kBlock;
+      }
+#endif
+      const std::size_t place = CopyToNextPlace(i);
       if (place == size_) return false;
 #ifdef ORVESSA_SSE2
       // Crowding shows first in a short run before the place.
-      if (place - i < 16 && place >= oneByOneUntil && size_ - place >= kBlock + kLookAhead &&
-          Crowded(in_ + place)) {
+      if (!widest && place - i < 16 && place >= oneByOneUntil &&
+          size_ - place >= kBlock + kLookAhead && Crowded(in_ + place)) {
         const Stretch crowded = wide ? WideStretch(place) : CrowdedStretch(place);
         i = crowded.next;
         if (crowded.unclear) oneByOneUntil = i + kBlock;
         continue;
       }
 #endif
-      if (place == marker) {
+      if (MarkerAt(place)) {
         i = place + kMarker.size();
+      } else if (in_[place] != '<') {
+        Emit(in_ + place, 1);  // a "b" that begins no marker
+        i = place + 1;
       } else if (const std::size_t end = ParagraphEnd(place); end != 0) {
         i = end;
       } else {
@@ -105,6 +122,14 @@ class Extraction {
   }
 
  private:
+  // Puts the next bytes of the text after those already written. Before the
+  // first removal the text stands where it is read and nothing moves.
+  void Emit(const char* from, std::size_t length) {
+    char* const to = out_ + written_;
+    if (to != from) std::memmove(to, from, length);
+    written_ += length;
+  }
+
   bool MarkerAt(std::size_t i) const {
     return std::string_view(in_ + i, size_ - i).starts_with(kMarker);
   }
@@ -154,6 +179,80 @@ class Extraction {
     std::uint64_t bits = 0;
     for (int k = 0; k < 4; ++k) bits |= Bits(TagOrMarkerStart(Load(p + 16 * k)), k);
     return bits;
+  }
+#endif
+
+  // Writes the text from i up to the next place where something may be
+  // removed or end, and returns that place, or the end of the stretch: a "<"
+  // or a marker, or with vectors also a "b" that begins none.
+  std::size_t CopyToNextPlace(std::size_t i) {
+#ifdef ORVESSA_SSE2
+    // Most of a page is plain text: 64 bytes with neither "<" nor "b" are
+    // stored as they were read, so the page is read once and copied as it
+    // is read. The stores stay behind what has been read.
+    while (size_ - i >= kBlock) {
+      const Copied copied = CopyPlainBlocks(i);
+      i = copied.read;
+      written_ = copied.written;
+      if (size_ - i < kBlock) break;
+      if (in_[i] == '<' || MarkerAt(i)) return i;
+      Emit(in_ + i, 1);  // a "b" that begins no marker
+      ++i;
+    }
+#endif
+    // The C library's searches: for the last bytes, or without vectors.
+    if (nextMarker_ == kUnsearched || nextMarker_ < i) nextMarker_ = FindMarker(i);
+    if (nextLessThan_ == kUnsearched || nextLessThan_ < i) nextLessThan_ = FindLessThan(i);
+    const std::size_t place = std::min(nextMarker_, nextLessThan_);
+    Emit(in_ + i, place - i);
+    return place;
+  }
+
+#ifdef ORVESSA_SSE2
+  struct Copied {
+    std::size_t read;     // the first "<" or "b", or fewer than 64 bytes before the end
+    std::size_t written;  // the text written by then
+  };
+
+  // The blocks of 64 bytes from i on, up to the first "<" or "b", written to
+  // the text as they were read: with vectors the page is read once and
+  // copied as it is read.
+  Copied CopyPlainBlocks(std::size_t i) {
+#ifdef ORVESSA_AVX2_EXTRACTION
+    static const bool wide = avx2_extraction::Available();
+    if (wide) {
+      const avx2_extraction::Copied copied = avx2_extraction::CopyText(in_, size_, i, out_, written_);
+      return {copied.read, copied.written};
+    }
+#endif
+    // In locals: the stores could otherwise be taken to change the members,
+    // which would then be read again for every block.
+    const char* const in = in_;
+    char* const out = out_;
+    std::size_t written = written_;
+    for (; size_ - i >= kBlock; i += kBlock, written += kBlock) {
+      const char* const p = in + i;
+      const __m128i v0 = Load(p), v1 = Load(p + 16), v2 = Load(p + 32), v3 = Load(p + 48);
+      const __m128i any = _mm_or_si128(_mm_or_si128(TagOrMarkerStart(v0), TagOrMarkerStart(v1)),
+                                       _mm_or_si128(TagOrMarkerStart(v2), TagOrMarkerStart(v3)));
+      // With a block's length between the text and the reading, the whole
+      // block can be stored even when only its first bytes are text.
+      const bool roomBehind = i - written >= kBlock;
+      const bool plain = _mm_movemask_epi8(any) == 0;
+      if (roomBehind || plain) {
+        char* const to = out + written;
+        Store(to, v0);
+        Store(to + 16, v1);
+        Store(to + 32, v2);
+        Store(to + 48, v3);
+      }
+      if (!plain) {
+        const auto run = static_cast<std::size_t>(std::countr_zero(TagOrMarkerStarts(p)));
+        if (!roomBehind) std::memmove(out + written, p, run);
+        return {i + run, written + run};
+      }
+    }
+    return {i, written};
   }
 #endif
 
@@ -266,21 +365,21 @@ class Extraction {
 
   // Crowded blocks one after the other, until one is crowded no more. Their
   // runs are short, so they are gathered in a buffer with whole vectors and
-  // appended a few kilobytes at a time.
+  // put in the text a few kilobytes at a time.
   Stretch CrowdedStretch(std::size_t i) {
     char buffer[4096];
     std::size_t used = 0;
     Block block;
     do {
       if (sizeof buffer - used < kBlock + 16) {
-        text_.append(buffer, used);
+        Emit(buffer, used);
         used = 0;
       }
       block = CrowdedBlock(i, buffer + used);
       used += block.written;
       i = block.next;
     } while (block.crowded && !ended_ && size_ - i >= kBlock + kLookAhead);
-    text_.append(buffer, used);
+    Emit(buffer, used);
     return {i, block.unclear};
   }
 
@@ -292,7 +391,7 @@ class Extraction {
     while (true) {
       const avx2_extraction::Progress progress =
           avx2_extraction::ExtractBlocks(in_, size_, i, buffer, sizeof buffer);
-      text_.append(buffer, progress.written);
+      Emit(buffer, progress.written);
       i = progress.read;
       switch (progress.stop) {
         case avx2_extraction::Stop::kOutputFull:
@@ -357,19 +456,30 @@ class Extraction {
 
   const char* const in_;
   const std::size_t size_;
-  std::string& text_;
+  char* const out_;
+  std::size_t written_ = 0;
+  // The next marker and the next "<" found by the C library's searches,
+  // kept until reading has passed them, so that neither search goes over
+  // the same bytes twice.
+  static constexpr std::size_t kUnsearched = std::string_view::npos;
+  std::size_t nextMarker_ = kUnsearched;
+  std::size_t nextLessThan_ = kUnsearched;
   bool ended_ = false;  // a "<" that stays has been reached
 };
 
 }  // namespace
 
-std::string ExtractHoroscopeText(std::string_view pageBody) {
-  std::string_view stretch = pageBody;
-  if (const std::size_t marker = pageBody.find(kMarker); marker != std::string_view::npos) {
-    stretch = pageBody.substr(marker, pageBody.size() - marker - 1);
+std::string ExtractHoroscopeText(std::string pageBody) {
+  std::size_t from = 0;
+  std::size_t size = pageBody.size();
+  if (const std::size_t marker = pageBody.find(kMarker); marker != std::string::npos) {
+    from = marker;
+    size = pageBody.size() - marker - 1;
   }
-  std::string text;
-  text.reserve(stretch.size());  // never longer; untouched capacity costs no pages
-  if (!Extraction(stretch, text).Run()) return {};
-  return text;
+  // The text is never longer than the part of the page read to make it, so
+  // it is written over the page itself: no second page-sized buffer.
+  Extraction extraction(pageBody.data() + from, size, pageBody.data());
+  if (!extraction.Run()) return {};
+  pageBody.resize(extraction.Written());
+  return pageBody;
 }

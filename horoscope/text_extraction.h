@@ -11,4 +11,6 @@
 std::string ReplaceAll(std::string_view source, std::string_view pattern,
                        std::string_view replacement);
 
-std::string ExtractHoroscopeText(std::string_view pageBody);
+// The page is taken by value: the text is cut out in its own bytes, so a
+// caller that moves its page in pays for no copy.
+std::string ExtractHoroscopeText(std::string pageBody);

@@ -138,6 +138,35 @@ bool Available() {
          __builtin_cpu_supports("popcnt");
 }
 
+ORVESSA_AVX2 Copied CopyText(const char* stretch, std::size_t size, std::size_t from, char* out,
+                              std::size_t written) {
+  std::size_t i = from;
+  while (size - i >= kBlockBytes) {
+    const char* const block = stretch + i;
+    const __m256i low = Load(block);
+    const __m256i high = Load(block + 32);
+    const __m256i starts = _mm256_or_si256(_mm256_or_si256(Equal(low, '<'), Equal(low, 'b')),
+                                           _mm256_or_si256(Equal(high, '<'), Equal(high, 'b')));
+    const bool roomBehind = i - written >= kBlockBytes;
+    const bool plain = _mm256_testz_si256(starts, starts) != 0;
+    // With a block's length between the text and the reading, the whole
+    // block can be stored even when only its first bytes are text.
+    if (roomBehind || plain) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + 32), high);
+    }
+    if (!plain) {
+      const std::size_t run = _tzcnt_u64(Bits(_mm256_or_si256(Equal(low, '<'), Equal(low, 'b')),
+                                              _mm256_or_si256(Equal(high, '<'), Equal(high, 'b'))));
+      if (!roomBehind) __builtin_memmove(out + written, block, run);
+      return {i + run, written + run};
+    }
+    i += kBlockBytes;
+    written += kBlockBytes;
+  }
+  return {i, written};
+}
+
 ORVESSA_AVX2 Progress ExtractBlocks(const char* stretch, std::size_t size, std::size_t from,
                                     char* out, std::size_t outSize) {
   // Blocks follow one another 64 bytes apart, whatever they hold, so that

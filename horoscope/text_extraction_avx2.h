@@ -43,6 +43,21 @@ inline constexpr std::size_t kBlockReach = kBlockBytes + 16;
 // ExtractBlocks writes up to this many bytes past the text it reports.
 inline constexpr std::size_t kOutputSlack = 8;
 
+// Where CopyText stopped: the next place where something may be removed or
+// end, or fewer bytes left than a block, and the text written by then.
+struct Copied {
+  std::size_t read;
+  std::size_t written;
+};
+
+// Copies the text of stretch from `from` on to out from `written` on, 64
+// bytes at a time, as long as they hold neither "<" nor "b" (where every
+// marker begins); out may be where the stretch stands, as long as the text
+// stays behind what has been read. Stops at the first "<" or "b" or with
+// fewer than 64 bytes left.
+Copied CopyText(const char* stretch, std::size_t size, std::size_t from, char* out,
+                std::size_t written);
+
 // Reads stretch[from, size) block by block, from a position no removal
 // covers, writing the text (markers and "<p>" removed) to out, which holds
 // outSize bytes, until a block holds few removals or one of the other stops.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base_address.h"
 #include "horoscope_fetch.h"
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
     std::string problem = "not a horoscope address: http://host or http://host:port, no path";
     std::size_t characters = 0;
     if (fetch) {
-      const std::string page = fetch->FetchHoroscopePage(page_name);
+      std::string page = fetch->FetchHoroscopePage(page_name);
       problem = Problem(page);
-      if (problem.empty()) characters = ExtractHoroscopeText(page).size();
+      if (problem.empty()) characters = ExtractHoroscopeText(std::move(page)).size();
     }
     if (problem.empty()) {
       std::printf("ok    %-17s %zu characters of horoscope\n", page_name.c_str(), characters);
