@@ -108,6 +108,29 @@ TEST(ExtractHoroscopeText, PiecesAtEveryPlaceOfALongPage) {
   }
 }
 
+// A marker with any one of its bytes wrong is text, wherever it stands in a
+// block, amid plain text and amid removals.
+TEST(ExtractHoroscopeText, MarkersWithOneByteWrongStay) {
+  const std::string marker = "begin-->";
+  std::string crowded;
+  while (crowded.size() < 300) crowded += "ab<p>c<p><p>begin-->de ";
+  for (std::size_t wrong = 0; wrong < marker.size(); ++wrong) {
+    std::string nearMarker = marker;
+    nearMarker[wrong] = 'x';
+    for (std::size_t before = 0; before <= 140; ++before) {
+      const std::string words(before, 'w');
+      EXPECT_EQ(ExtractHoroscopeText("<!--begin-->" + words + nearMarker + std::string(150, 'w') +
+                                     "</p>"),
+                words + nearMarker + std::string(150, 'w'))
+          << nearMarker << " after " << before;
+      const std::string crowdedPage = "<!--begin-->" + crowded.substr(0, before) + nearMarker +
+                                      crowded.substr(before % 7, 150) + "</p>";
+      ASSERT_EQ(ExtractHoroscopeText(crowdedPage), reference::ExtractHoroscopeText(crowdedPage))
+          << nearMarker << " after " << before << " crowded";
+    }
+  }
+}
+
 // A page crowded with removals for tens of kilobytes, whose text fills the
 // extraction's buffers many times over, with a piece that may end the text
 // or make a "<p>" only once a marker is gone at places all along it.
