@@ -51,30 +51,23 @@ struct Findings {
   std::uint64_t unclear;     // a "<" with a "b" one or two bytes after it
 };
 
-// The 64 bytes from k on of a block followed by next, for k from 1 to 7,
-// where from16 holds the bytes from 16 on. They are shifted out of the
-// two blocks in registers: loads at those offsets would each straddle two
-// cache lines.
-template <int k>
-ORVESSA_AVX512_PIECE __m512i From(__m512i block, __m512i from16) {
-  return _mm512_alignr_epi8(from16, block, k);
-}
-
-// Markers are looked for only in a block with a "b", where one may begin;
-// most text holds none.
-ORVESSA_AVX512_PIECE Findings Find(__m512i block, __m512i next, bool mayHoldMarkers) {
+// What the block at p holds, next being the block after it. The bytes from
+// 1 and 2 on, which every test needs, are shifted out of the two blocks in
+// registers; the marker's further bytes are loaded where they stand, since
+// shuffles are slower here than loads, even loads that straddle two cache
+// lines.
+ORVESSA_AVX512_PIECE Findings Find(const char* p, __m512i block, __m512i next,
+                                   bool mayHoldMarkers) {
   const __m512i from16 = _mm512_alignr_epi32(next, block, 4);
-  const __m512i from1 = From<1>(block, from16);
-  const __m512i from2 = From<2>(block, from16);
+  const __m512i from1 = _mm512_alignr_epi8(from16, block, 1);
+  const __m512i from2 = _mm512_alignr_epi8(from16, block, 2);
   std::uint64_t markers = 0;
   if (mayHoldMarkers) {
     // Two halves of the marker, so that they are worked out side by side.
     __m512i front = OrDiffers(Differs(block, kMarker[0]), from1, kMarker[1]);
-    front = OrDiffers(OrDiffers(front, from2, kMarker[2]), From<3>(block, from16), kMarker[3]);
-    __m512i back = OrDiffers(Differs(From<4>(block, from16), kMarker[4]), From<5>(block, from16),
-                             kMarker[5]);
-    back = OrDiffers(OrDiffers(back, From<6>(block, from16), kMarker[6]), From<7>(block, from16),
-                     kMarker[7]);
+    front = OrDiffers(OrDiffers(front, from2, kMarker[2]), Load(p + 3), kMarker[3]);
+    __m512i back = OrDiffers(Differs(Load(p + 4), kMarker[4]), Load(p + 5), kMarker[5]);
+    back = OrDiffers(OrDiffers(back, Load(p + 6), kMarker[6]), Load(p + 7), kMarker[7]);
     markers = ZeroBytes(_mm512_or_si512(front, back));
   }
   const __m512i notLessThan = Differs(block, '<');
@@ -130,7 +123,7 @@ ORVESSA_AVX512 Progress ExtractBlocks(const char* stretch, std::size_t size, std
       _mm512_storeu_si512(out + written, block);
       written += kBlockBytes;
     } else {
-      const Findings found = Find(block, next, markerFirsts != 0);
+      const Findings found = Find(stretch + i, block, next, markerFirsts != 0);
       // A marker right after a "<" or a "<p" may close up a "<p>" once it
       // is removed; rare on real pages, such a block is left to the caller.
       if (found.unclear != 0) return {uncovered(), written, Stop::kUnclear};
