@@ -41,16 +41,24 @@ std::string ReplaceAll(std::string_view source, std::string_view pattern,
 // forwards, removing as it goes. A "<" is taken out with a "<p>" when the two
 // characters after it, once markers are gone, are "p>"; the first "<" that is
 // not ends the text. Only at a "<" or a marker can anything be removed or
-// end, so the text between two of them is appended to the result in one
-// piece.
+// end, so the text between two of them is written in one piece. The text is
+// never longer than what has been read to make it, so it is written over
+// the page itself, behind the reading.
 //
-// Pages run to megabytes. The next "<" and the next marker are found with
-// the C library's searches. Where SSE2 is there (every x86-64 processor), a
-// block of 64 bytes crowded with "<" and "b" (where every marker begins) has
-// its removals found all at once as bit masks instead of one after the other;
-// where the processor has AVX2 too, such stretches go through the wider loop
-// of text_extraction_avx2.cpp, which also packs the bytes that stay without
-// a branch per removal.
+// Pages run to megabytes, so the page is read once, and plain text is
+// copied as it is read:
+// - Without vectors, the next "<" and the next marker are found with the C
+//   library's searches.
+// - With SSE2 (every x86-64 processor), 64 bytes with neither "<" nor "b"
+//   (where every marker begins) are copied at once, and a block crowded
+//   with them has its removals found all at once as bit masks instead of
+//   one after the other.
+// - Where the processor has AVX2, text_extraction_avx2.cpp copies plain
+//   text with wider vectors and takes crowded stretches, packing the bytes
+//   that stay without a branch per removal.
+// - Where it has AVX-512 with VBMI2, text_extraction_avx512.cpp reads every
+//   block whole, crowded or not, and compresses the bytes that stay in one
+//   instruction.
 namespace {
 
 constexpr std::string_view kMarker = "begin-->";
@@ -72,21 +80,11 @@ class Extraction {
     std::size_t i = 0;
 #ifdef ORVESSA_SSE2
     std::size_t oneByOneUntil = 0;  // places before it are taken one by one
-#ifdef ORVESSA_AVX2_EXTRACTION
-    static const bool wide = avx2_extraction::Available();
-#else
-    constexpr bool wide = false;
-#endif
-#ifdef ORVESSA_AVX512_EXTRACTION
-    static const bool widest = avx512_extraction::Available();
-#else
-    constexpr bool widest = false;
-#endif
 #endif
     while (!ended_) {
 #ifdef ORVESSA_AVX512_EXTRACTION
       // Where the processor can, blocks are read whole, crowded or not.
-      if (widest && i >= oneByOneUntil && size_ - i >= avx512_extraction::kBlockReach) {
+      if (Widest() && i >= oneByOneUntil && size_ - i >= avx512_extraction::kBlockReach) {
         const avx512_extraction::Progress progress =
             avx512_extraction::ExtractBlocks(in_, size_, i, out_, written_);
         i = progress.read;
@@ -99,9 +97,9 @@ class Extraction {
       if (place == size_) return false;
 #ifdef ORVESSA_SSE2
       // Crowding shows first in a short run before the place.
-      if (!widest && place - i < 16 && place >= oneByOneUntil &&
+      if (!Widest() && place - i < 16 && place >= oneByOneUntil &&
           size_ - place >= kBlock + kLookAhead && Crowded(in_ + place)) {
-        const Stretch crowded = wide ? WideStretch(place) : CrowdedStretch(place);
+        const Stretch crowded = Wide() ? WideStretch(place) : CrowdedStretch(place);
         i = crowded.next;
         if (crowded.unclear) oneByOneUntil = i + kBlock;
         continue;
@@ -122,6 +120,24 @@ class Extraction {
   }
 
  private:
+  // Whether the processor has AVX2, and AVX-512 with VBMI2, each asked once.
+  static bool Wide() {
+#ifdef ORVESSA_AVX2_EXTRACTION
+    static const bool available = avx2_extraction::Available();
+    return available;
+#else
+    return false;
+#endif
+  }
+  static bool Widest() {
+#ifdef ORVESSA_AVX512_EXTRACTION
+    static const bool available = avx512_extraction::Available();
+    return available;
+#else
+    return false;
+#endif
+  }
+
   // Puts the next bytes of the text after those already written. Before the
   // first removal the text stands where it is read and nothing moves.
   void Emit(const char* from, std::size_t length) {
@@ -219,9 +235,9 @@ class Extraction {
   // copied as it is read.
   Copied CopyPlainBlocks(std::size_t i) {
 #ifdef ORVESSA_AVX2_EXTRACTION
-    static const bool wide = avx2_extraction::Available();
-    if (wide) {
-      const avx2_extraction::Copied copied = avx2_extraction::CopyText(in_, size_, i, out_, written_);
+    if (Wide()) {
+      const avx2_extraction::Copied copied =
+          avx2_extraction::CopyText(in_, size_, i, out_, written_);
       return {copied.read, copied.written};
     }
 #endif

@@ -1,10 +1,11 @@
 #pragma once
-// The extraction's loop for stretches of a page crowded with removals, on
-// processors with AVX2: 64 bytes at a time, every removal in them found at
-// once as bit masks and the bytes that stay packed together with byte
-// shuffles, without a branch per removal. Chosen at run time, so that
+// The extraction's loops on processors with AVX2: one copies plain text 64
+// bytes at a time up to the next "<" or "b"; the other takes stretches of a
+// page crowded with removals, 64 bytes at a time, every removal in them
+// found at once as bit masks and the bytes that stay packed together with
+// byte shuffles, without a branch per removal. Chosen at run time, so that
 // orvessa.exe still runs on any x86-64 processor; without AVX2 the SSE2 way
-// of text_extraction.cpp takes crowded stretches.
+// of text_extraction.cpp does both.
 
 #include <cstddef>
 
