@@ -40,9 +40,6 @@ ORVESSA_AVX512_PIECE std::uint64_t ZeroBytes(__m512i v) {
   return _cvtmask64_u64(_mm512_testn_epi8_mask(v, v));
 }
 
-// Zero where either is: the smaller of two bytes is zero when one of them is.
-ORVESSA_AVX512_PIECE __m512i EitherZero(__m512i a, __m512i b) { return _mm512_min_epu8(a, b); }
-
 // What the 64 bytes of a block hold, bit k standing for the byte at k.
 struct Findings {
   std::uint64_t markers;     // a "begin-->" begins here
@@ -51,18 +48,18 @@ struct Findings {
   std::uint64_t unclear;     // a "<" with a "b" one or two bytes after it
 };
 
-// What the block at p holds, next being the block after it. The bytes from
-// 1 and 2 on, which every test needs, are shifted out of the two blocks in
-// registers; the marker's further bytes are loaded where they stand, since
-// shuffles are slower here than loads, even loads that straddle two cache
-// lines.
+// What the block at p holds, next being the block after it and markerFirsts
+// where the block's "b" stand. The bytes from 1 and 2 on, which the marker
+// and "<p>" share, are shifted out of the two blocks in registers; the
+// marker's further bytes are loaded where they stand, since shuffles are
+// slower here than loads, even loads that straddle two cache lines.
 ORVESSA_AVX512_PIECE Findings Find(const char* p, __m512i block, __m512i next,
-                                   bool mayHoldMarkers) {
+                                   std::uint64_t markerFirsts) {
   const __m512i from16 = _mm512_alignr_epi32(next, block, 4);
   const __m512i from1 = _mm512_alignr_epi8(from16, block, 1);
   const __m512i from2 = _mm512_alignr_epi8(from16, block, 2);
   std::uint64_t markers = 0;
-  if (mayHoldMarkers) {
+  if (markerFirsts != 0) {
     // Two halves of the marker, so that they are worked out side by side.
     __m512i front = OrDiffers(Differs(block, kMarker[0]), from1, kMarker[1]);
     front = OrDiffers(OrDiffers(front, from2, kMarker[2]), Load(p + 3), kMarker[3]);
@@ -72,10 +69,13 @@ ORVESSA_AVX512_PIECE Findings Find(const char* p, __m512i block, __m512i next,
   }
   const __m512i notLessThan = Differs(block, '<');
   const __m512i notParagraph = OrDiffers(OrDiffers(notLessThan, from1, 'p'), from2, '>');
-  // Zero at a "<" with a "b" one or two bytes after it.
-  const __m512i notUnclear =
-      _mm512_or_si512(notLessThan, EitherZero(Differs(from1, 'b'), Differs(from2, 'b')));
-  return {markers, ZeroBytes(notParagraph), ZeroBytes(notLessThan), ZeroBytes(notUnclear)};
+  const std::uint64_t lessThans = ZeroBytes(notLessThan);
+  // A "<" with a "b" one or two bytes after it, from where the block's "b"
+  // stand; the next block's first two bytes are looked at as bytes.
+  const std::uint64_t nextBs = std::uint64_t{p[64] == 'b'} | std::uint64_t{p[65] == 'b'} << 1;
+  const std::uint64_t bsAfter = markerFirsts >> 1 | nextBs << 63;
+  const std::uint64_t bsAfterNext = markerFirsts >> 2 | nextBs << 62;
+  return {markers, ZeroBytes(notParagraph), lessThans, lessThans & (bsAfter | bsAfterNext)};
 }
 
 // The bytes that removals beginning at `starts` cover, each `length` long,
@@ -123,7 +123,7 @@ ORVESSA_AVX512 Progress ExtractBlocks(const char* stretch, std::size_t size, std
       _mm512_storeu_si512(out + written, block);
       written += kBlockBytes;
     } else {
-      const Findings found = Find(stretch + i, block, next, markerFirsts != 0);
+      const Findings found = Find(stretch + i, block, next, markerFirsts);
       // A marker right after a "<" or a "<p" may close up a "<p>" once it
       // is removed; rare on real pages, such a block is left to the caller.
       if (found.unclear != 0) return {uncovered(), written, Stop::kUnclear};
