@@ -203,9 +203,6 @@ class Extraction {
   // or a marker, or with vectors also a "b" that begins none.
   std::size_t CopyToNextPlace(std::size_t i) {
 #ifdef ORVESSA_SSE2
-    // Most of a page is plain text: 64 bytes with neither "<" nor "b" are
-    // stored as they were read, so the page is read once and copied as it
-    // is read. The stores stay behind what has been read.
     while (size_ - i >= kBlock) {
       const Copied copied = CopyPlainBlocks(i);
       i = copied.read;
@@ -231,8 +228,8 @@ class Extraction {
   };
 
   // The blocks of 64 bytes from i on, up to the first "<" or "b", written to
-  // the text as they were read: with vectors the page is read once and
-  // copied as it is read.
+  // the text as they were read: most of a page is plain text, which is so
+  // read once and copied as it is read. The stores stay behind the reading.
   Copied CopyPlainBlocks(std::size_t i) {
 #ifdef ORVESSA_AVX2_EXTRACTION
     if (Wide()) {

@@ -145,8 +145,9 @@ ORVESSA_AVX2 Copied CopyText(const char* stretch, std::size_t size, std::size_t 
     const char* const block = stretch + i;
     const __m256i low = Load(block);
     const __m256i high = Load(block + 32);
-    const __m256i starts = _mm256_or_si256(_mm256_or_si256(Equal(low, '<'), Equal(low, 'b')),
-                                           _mm256_or_si256(Equal(high, '<'), Equal(high, 'b')));
+    const __m256i lowStarts = _mm256_or_si256(Equal(low, '<'), Equal(low, 'b'));
+    const __m256i highStarts = _mm256_or_si256(Equal(high, '<'), Equal(high, 'b'));
+    const __m256i starts = _mm256_or_si256(lowStarts, highStarts);
     const bool roomBehind = i - written >= kBlockBytes;
     const bool plain = _mm256_testz_si256(starts, starts) != 0;
     // With a block's length between the text and the reading, the whole
@@ -156,8 +157,7 @@ ORVESSA_AVX2 Copied CopyText(const char* stretch, std::size_t size, std::size_t 
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + 32), high);
     }
     if (!plain) {
-      const std::size_t run = _tzcnt_u64(Bits(_mm256_or_si256(Equal(low, '<'), Equal(low, 'b')),
-                                              _mm256_or_si256(Equal(high, '<'), Equal(high, 'b'))));
+      const std::size_t run = _tzcnt_u64(Bits(lowStarts, highStarts));
       if (!roomBehind) __builtin_memmove(out + written, block, run);
       return {i + run, written + run};
     }

@@ -48,13 +48,13 @@ struct Findings {
   std::uint64_t unclear;     // a "<" with a "b" one or two bytes after it
 };
 
-// What the block at p holds, next being the block after it and markerFirsts
-// where the block's "b" stand. The bytes from 1 and 2 on, which the marker
+// What the block at p holds, next being the block after it; lessThans and
+// markerFirsts are where the block's "<" and "b" stand. The bytes from 1 and 2 on, which the marker
 // and "<p>" share, are shifted out of the two blocks in registers; the
 // marker's further bytes are loaded where they stand, since shuffles are
 // slower here than loads, even loads that straddle two cache lines.
 ORVESSA_AVX512_PIECE Findings Find(const char* p, __m512i block, __m512i next,
-                                   std::uint64_t markerFirsts) {
+                                   std::uint64_t lessThans, std::uint64_t markerFirsts) {
   const __m512i from16 = _mm512_alignr_epi32(next, block, 4);
   const __m512i from1 = _mm512_alignr_epi8(from16, block, 1);
   const __m512i from2 = _mm512_alignr_epi8(from16, block, 2);
@@ -67,9 +67,8 @@ ORVESSA_AVX512_PIECE Findings Find(const char* p, __m512i block, __m512i next,
     back = OrDiffers(OrDiffers(back, Load(p + 6), kMarker[6]), Load(p + 7), kMarker[7]);
     markers = ZeroBytes(_mm512_or_si512(front, back));
   }
-  const __m512i notLessThan = Differs(block, '<');
-  const __m512i notParagraph = OrDiffers(OrDiffers(notLessThan, from1, 'p'), from2, '>');
-  const std::uint64_t lessThans = ZeroBytes(notLessThan);
+  const __m512i notParagraph =
+      OrDiffers(OrDiffers(Differs(block, '<'), from1, 'p'), from2, '>');
   // A "<" with a "b" one or two bytes after it, from where the block's "b"
   // stand; the next block's first two bytes are looked at as bytes.
   const std::uint64_t nextBs = std::uint64_t{p[64] == 'b'} | std::uint64_t{p[65] == 'b'} << 1;
@@ -123,7 +122,7 @@ ORVESSA_AVX512 Progress ExtractBlocks(const char* stretch, std::size_t size, std
       _mm512_storeu_si512(out + written, block);
       written += kBlockBytes;
     } else {
-      const Findings found = Find(stretch + i, block, next, markerFirsts);
+      const Findings found = Find(stretch + i, block, next, lessThans, markerFirsts);
       // A marker right after a "<" or a "<p" may close up a "<p>" once it
       // is removed; rare on real pages, such a block is left to the caller.
       if (found.unclear != 0) return {uncovered(), written, Stop::kUnclear};
