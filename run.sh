@@ -122,7 +122,7 @@ type_date 65 188 12 04 1984
 type_name 313 157 "Мария"
 type_date 248 188 27 07 1986
 
-# The pair line (L2) is empty until a forecast has finished.
+# The pair line (pairLine) is empty until a forecast has finished.
 pair_before=$(region 342 467 235 14)
 at 441 170; xdotool click 1
 outcome="no forecast within 20 s"

@@ -76,13 +76,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Show() {
-  // Painted first and activated afterwards: activation focuses Edit1, and
+  // Painted first and activated afterwards: activation focuses userNameField, and
   // the input method that wakes up for it takes a while to start, time in
   // which the window would otherwise still be blank.
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   UpdateWindow(handle_);
   SetForegroundWindow(handle_);
-  SetFocus(Edit1.Handle());
+  SetFocus(userNameField.Handle());
   // Hints matter only once the pointer rests on something, so they do not
   // hold up the window's appearance either.
   if (!hints_.IsCreated()) {
@@ -171,7 +171,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnActivate(LOWORD(wParam) != WA_INACTIVE);
       return 0;
     case WM_SETFOCUS:
-      SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : Edit1.Handle());
+      SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : userNameField.Handle());
       return 0;
     case WM_CLOSE:
       OnClose();
@@ -204,7 +204,7 @@ void TForm1::OnActivate(bool active) {
     return;
   }
   if (!IsIconic(handle_)) {
-    SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : Edit1.Handle());
+    SetFocus(lastFocus_ && IsChild(handle_, lastFocus_) ? lastFocus_ : userNameField.Handle());
   }
 }
 
@@ -333,32 +333,32 @@ void TForm1::OnLeftButtonUp(POINT clientPoint) {
 
 // Event handlers.
 
-void TForm1::Label7Click() {
+void TForm1::OnForecastButtonClick() {
   // The texts as they stand: untrimmed, perhaps empty.
-  const ForecastInput input{Edit1.Text(), DateTimePicker1.Date(), Edit2.Text(),
-                            DateTimePicker2.Date()};
-  RunForecast(input, *this, HTTP);
+  const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
+                            partnerBirthDatePicker.Date()};
+  RunForecast(input, *this, horoscopePages);
 }
 
-void TForm1::Label7MouseMove() {
-  if (Shape3.SetPenColor(kRingHoverColour)) Invalidate(Shape3.BoundsRect());
+void TForm1::OnForecastButtonMouseMove() {
+  if (forecastButtonRing.SetPenColor(kRingHoverColour)) Invalidate(forecastButtonRing.BoundsRect());
 }
 
-void TForm1::Label7MouseLeave() {
-  if (Shape3.SetPenColor(kRingColour)) Invalidate(Shape3.BoundsRect());
+void TForm1::OnForecastButtonMouseLeave() {
+  if (forecastButtonRing.SetPenColor(kRingColour)) Invalidate(forecastButtonRing.BoundsRect());
 }
 
-void TForm1::Label1Click() {
+void TForm1::OnHomePageLinkClick() {
   // What the shell makes of it is not looked at: the link has no failure path.
   if (OpenAddress) OpenAddress(owner_, WideFrom1251(HomePageAddress));
 }
 
-void TForm1::Label1MouseMove() {
-  if (Label1.SetFontColor(kLinkHoverColour)) Invalidate(Label1.BoundsRect());
+void TForm1::OnHomePageLinkMouseMove() {
+  if (homePageLink.SetFontColor(kLinkHoverColour)) Invalidate(homePageLink.BoundsRect());
 }
 
-void TForm1::Label1MouseLeave() {
-  if (Label1.SetFontColor(kLinkColour)) Invalidate(Label1.BoundsRect());
+void TForm1::OnHomePageLinkMouseLeave() {
+  if (homePageLink.SetFontColor(kLinkColour)) Invalidate(homePageLink.BoundsRect());
 }
 
 // The window as ForecastView.
@@ -374,17 +374,17 @@ void TForm1::SetLabelVisible(TLabel& label, bool visible) {
   if (label.SetVisible(visible)) Invalidate(label.BoundsRect());
 }
 
-std::string TForm1::InfoText() { return L1.Caption(); }
+std::string TForm1::InfoText() { return horoscopeText.Caption(); }
 
-void TForm1::SetInfoText(const std::string& text) { SetLabelCaption(L1, text); }
+void TForm1::SetInfoText(const std::string& text) { SetLabelCaption(horoscopeText, text); }
 
-void TForm1::SetPairText(const std::string& text) { SetLabelCaption(L2, text); }
+void TForm1::SetPairText(const std::string& text) { SetLabelCaption(pairLine, text); }
 
-void TForm1::SetVerdictText(const std::string& text) { SetLabelCaption(L3, text); }
+void TForm1::SetVerdictText(const std::string& text) { SetLabelCaption(verdictLabel, text); }
 
 void TForm1::SetResultsVisible(bool visible) {
-  SetLabelVisible(L2, visible);
-  SetLabelVisible(L3, visible);
+  SetLabelVisible(pairLine, visible);
+  SetLabelVisible(verdictLabel, visible);
 }
 
 void TForm1::ProcessPendingEvents() { DispatchWaitingMessages(handle_); }

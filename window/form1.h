@@ -48,7 +48,7 @@ class TForm1 final : public ForecastView {
   // The DPI the window is laid out for, and its client area's size there.
   UINT Dpi() const { return dpi_; }
   SIZE ClientSize() const;
-  // The window is shown for the first time, centred, with Edit1 focused.
+  // The window is shown for the first time, centred, with userNameField focused.
   void Show();
 
   // The work the event loop does when it falls idle: finds which item is
@@ -64,12 +64,12 @@ class TForm1 final : public ForecastView {
   void FormCreate();
   void FormClose();
   void FormEndSession();
-  void Label7Click();
-  void Label7MouseMove();
-  void Label7MouseLeave();
-  void Label1Click();
-  void Label1MouseMove();
-  void Label1MouseLeave();
+  void OnForecastButtonClick();
+  void OnForecastButtonMouseMove();
+  void OnForecastButtonMouseLeave();
+  void OnHomePageLinkClick();
+  void OnHomePageLinkMouseMove();
+  void OnHomePageLinkMouseLeave();
 
   // ForecastView.
   std::string InfoText() override;
@@ -94,31 +94,31 @@ class TForm1 final : public ForecastView {
 
  public:
   // The painted items, declared in painting order.
-  TImage Image1;
-  TLabel Label1;
-  TLabel Label2;
-  TShape Shape1;
-  TLabel Label3;
-  TShape Shape2;
-  TImage Image2;
-  TLabel Label4;
-  TLabel Label5;
-  TLabel L1;
-  TLabel L2;
-  TLabel L3;
-  TShape Shape3;
-  TImage Image3;
-  TLabel Label6;
-  TLabel Label7;
+  TImage backgroundPicture;   // drawn from 20 pixels above the client area
+  TLabel homePageLink;        // the maker's home page; blue, red under the pointer
+  TLabel userCaption;         // over the user's name and birth date
+  TShape userFrame;           // the white frame behind the user's inputs
+  TLabel partnerCaption;      // over the partner's name and birth date
+  TShape partnerFrame;        // the white frame behind the partner's inputs
+  TImage logoPicture;         // the heart left of the title
+  TLabel titleLabel;          // "Zelvina"
+  TLabel subtitleLabel;
+  TLabel horoscopeText;       // starting text, waiting text, then the horoscope
+  TLabel pairLine;            // both names with their signs
+  TLabel verdictLabel;        // the compatibility verdict
+  TShape forecastButtonRing;  // red while the pointer is on the button
+  TImage forecastButtonFace;
+  TLabel versionLine;
+  TLabel forecastButton;      // the invisible click area, one pixel inside the face
 
   // The input controls, in tab order.
-  TEdit Edit1;
-  TDateTimePicker DateTimePicker1;
-  TEdit Edit2;
-  TDateTimePicker DateTimePicker2;
+  TEdit userNameField;
+  TDateTimePicker userBirthDatePicker;
+  TEdit partnerNameField;
+  TDateTimePicker partnerBirthDatePicker;
 
   // The horoscope pages of the forecasts.
-  HoroscopePageSource& HTTP;
+  HoroscopePageSource& horoscopePages;
 
  private:
   // The store of the remembered inputs, open for the window's life.

@@ -1,5 +1,5 @@
 // The remembered inputs: FormCreate loads the two names and the two birth
-// dates into Edit1, Edit2, DateTimePicker1 and DateTimePicker2 before the
+// dates into userNameField, partnerNameField, userBirthDatePicker and partnerBirthDatePicker before the
 // window is first shown; FormClose stores them again when the user closes
 // the window, and FormEndSession does the same when Windows ends the session
 // with the window still open, so a log-off does not lose what was typed.
@@ -50,20 +50,20 @@ BirthDate StoredBirthDate(const std::string& text) {
 // start stores nothing.
 void TForm1::StoreInputs() const {
   const RememberedInputs& store = rememberedInputs_;
-  store.WriteText(kUserName, Edit1.Text());
-  store.WriteText(kPartnerName, Edit2.Text());
-  store.WriteText(kUserBirthDate, BirthDateText(DateTimePicker1.Date()));
-  store.WriteText(kPartnerBirthDate, BirthDateText(DateTimePicker2.Date()));
+  store.WriteText(kUserName, userNameField.Text());
+  store.WriteText(kPartnerName, partnerNameField.Text());
+  store.WriteText(kUserBirthDate, BirthDateText(userBirthDatePicker.Date()));
+  store.WriteText(kPartnerBirthDate, BirthDateText(partnerBirthDatePicker.Date()));
 }
 
 // Each control is set as soon as its value is read: an error ends the loading
 // there, and the controls not reached keep their starting content.
 void TForm1::FormCreate() {
   const RememberedInputs& store = rememberedInputs_;
-  Edit1.SetText(store.ReadText(kUserName, ""));
-  Edit2.SetText(store.ReadText(kPartnerName, ""));
-  DateTimePicker1.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));
-  DateTimePicker2.SetDate(StoredBirthDate(store.ReadText(kPartnerBirthDate, kDefaultPartnerBirthDate)));
+  userNameField.SetText(store.ReadText(kUserName, ""));
+  partnerNameField.SetText(store.ReadText(kPartnerName, ""));
+  userBirthDatePicker.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));
+  partnerBirthDatePicker.SetDate(StoredBirthDate(store.ReadText(kPartnerBirthDate, kDefaultPartnerBirthDate)));
 }
 
 void TForm1::FormClose() { StoreInputs(); }

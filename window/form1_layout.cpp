@@ -42,33 +42,33 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
         ShellExecuteW(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       }),
       defaultFont_(CreateFontFrom(kDefaultFont)),
-      Image1(instance, L"BACKGROUND", kImage1),
-      Label1(kLabel1, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
-      Label2(kLabel2, kTextFont, kWhite, kFitted, "Ваше имя и дата рождения:"),
-      Shape1(kShape1, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      Label3(kLabel3, kTextFont, kWhite, kFitted, "Ваша избранница/избранник:"),
-      Shape2(kShape2, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      Image2(instance, L"LOGO", kImage2),
-      Label4(kLabel4, kTitleFont, WindowText(), kFitted, "Zelvina"),
-      Label5(kLabel5, kTextFont, WindowText(), kWrapped,
+      backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
+      homePageLink(kHomePageLink, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
+      userCaption(kUserCaption, kTextFont, kWhite, kFitted, "Ваше имя и дата рождения:"),
+      userFrame(kUserFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
+      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, "Ваша избранница/избранник:"),
+      partnerFrame(kPartnerFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
+      logoPicture(instance, L"LOGO", kLogoPicture),
+      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, "Zelvina"),
+      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped,
              "астрологическое предсказание любви и определение совместимость по имени!"),
-      L1(kL1, kTextFont, kWhite, kWrapped, kStartingInfoText),
-      L2(kL2, kPairFont, kWhite, kCentred),
-      L3(kL3, kVerdictFont, kWhite, kWrappedCentred),
-      Shape3(kShape3, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
-      Image3(instance, L"BUTTONFACE", kImage3),
-      Label6(kLabel6, kTextFont, WindowText(), kFitted, "версия: 1.6.0 Build 42 от 18.08.2009"),
-      Label7(kLabel7, kDefaultFont, WindowText(), kFixed),
-      HTTP(pages),
+      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, kStartingInfoText),
+      pairLine(kPairLine, kPairFont, kWhite, kCentred),
+      verdictLabel(kVerdictLabel, kVerdictFont, kWhite, kWrappedCentred),
+      forecastButtonRing(kForecastButtonRing, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
+      forecastButtonFace(instance, L"BUTTONFACE", kForecastButtonFace),
+      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, "версия: 1.6.0 Build 42 от 18.08.2009"),
+      forecastButton(kForecastButton, kDefaultFont, WindowText(), kFixed),
+      horoscopePages(pages),
       rememberedInputs_(rememberedInputs),
       owner_(owner) {
-  Label1.Cursor = IDC_HAND;
-  Image3.Cursor = IDC_HAND;
-  Image3.Hint = "Получить прогноз";
-  Label7.Cursor = IDC_HAND;
-  Label7.Hint = "Прогноз!";
-  paintOrder_ = {&Image1, &Label1, &Label2, &Shape1, &Label3, &Shape2, &Image2, &Label4,
-                 &Label5, &L1,     &L2,     &L3,     &Shape3, &Image3, &Label6, &Label7};
+  homePageLink.Cursor = IDC_HAND;
+  forecastButtonFace.Cursor = IDC_HAND;
+  forecastButtonFace.Hint = "Получить прогноз";
+  forecastButton.Cursor = IDC_HAND;
+  forecastButton.Hint = "Прогноз!";
+  paintOrder_ = {&backgroundPicture, &homePageLink, &userCaption, &userFrame, &partnerCaption, &partnerFrame, &logoPicture, &titleLabel,
+                 &subtitleLabel, &horoscopeText,     &pairLine,     &verdictLabel,     &forecastButtonRing, &forecastButtonFace, &versionLine, &forecastButton};
   WireHandlers();
 
   CreateWindowAndControls(instance);
@@ -79,12 +79,12 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
 
 // The items' event handlers, all in one place.
 void TForm1::WireHandlers() {
-  Label7.OnClick = [this] { Label7Click(); };
-  Label7.OnMouseMove = [this] { Label7MouseMove(); };
-  Label7.OnMouseLeave = [this] { Label7MouseLeave(); };
-  Label1.OnClick = [this] { Label1Click(); };
-  Label1.OnMouseMove = [this] { Label1MouseMove(); };
-  Label1.OnMouseLeave = [this] { Label1MouseLeave(); };
+  forecastButton.OnClick = [this] { OnForecastButtonClick(); };
+  forecastButton.OnMouseMove = [this] { OnForecastButtonMouseMove(); };
+  forecastButton.OnMouseLeave = [this] { OnForecastButtonMouseLeave(); };
+  homePageLink.OnClick = [this] { OnHomePageLinkClick(); };
+  homePageLink.OnMouseMove = [this] { OnHomePageLinkMouseMove(); };
+  homePageLink.OnMouseLeave = [this] { OnHomePageLinkMouseLeave(); };
 }
 
 void TForm1::CreateWindowAndControls(HINSTANCE instance) {
@@ -93,11 +93,11 @@ void TForm1::CreateWindowAndControls(HINSTANCE instance) {
   dpi_ = DpiOfWindow(handle_);
   if (dpi_ != kLayoutDpi) ScaleItems();
   const HFONT font = defaultFont_.Get();
-  Edit1.Create(handle_, 101, ScaledBox(kEdit1, dpi_), font);
-  DateTimePicker1.Create(handle_, 102, ScaledBox(kDateTimePicker1, dpi_), font,
+  userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
+  userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
                          BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
-  Edit2.Create(handle_, 103, ScaledBox(kEdit2, dpi_), font);
-  DateTimePicker2.Create(handle_, 104, ScaledBox(kDateTimePicker2, dpi_), font,
+  partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
+  partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
                          BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
   if (dpi_ != kLayoutDpi) FitWindowToDpi();
 }
@@ -108,10 +108,10 @@ void TForm1::ScaleItems() {
 }
 
 void TForm1::PlaceControls() {
-  const std::pair<HWND, RECT> controls[] = {{Edit1.Handle(), kEdit1},
-                                            {DateTimePicker1.Handle(), kDateTimePicker1},
-                                            {Edit2.Handle(), kEdit2},
-                                            {DateTimePicker2.Handle(), kDateTimePicker2}};
+  const std::pair<HWND, RECT> controls[] = {{userNameField.Handle(), kUserNameField},
+                                            {userBirthDatePicker.Handle(), kUserBirthDatePicker},
+                                            {partnerNameField.Handle(), kPartnerNameField},
+                                            {partnerBirthDatePicker.Handle(), kPartnerBirthDatePicker}};
   for (const auto& [control, box96] : controls) {
     const RECT box = ScaledBox(box96, dpi_);
     SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
@@ -154,14 +154,14 @@ void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 void TForm1::AddHints(HINSTANCE instance) {
   hints_.Create(instance, handle_);
-  // Topmost first: where Label7 lies over Image3 its hint is the one shown.
+  // Topmost first: where forecastButton lies over forecastButtonFace its hint is the one shown.
   for (auto item = paintOrder_.rbegin(); item != paintOrder_.rend(); ++item) {
     if (!(*item)->Hint.empty()) {
       hintAreas_.emplace_back(*item, hints_.AddArea((*item)->BoundsRect(), (*item)->Hint));
     }
   }
-  hints_.AddControl(Edit1.Handle(), "Имя");
-  hints_.AddControl(Edit2.Handle(), "Имя");
-  hints_.AddControl(DateTimePicker1.Handle(), "Дата рождения");
-  hints_.AddControl(DateTimePicker2.Handle(), "Дата рождения");
+  hints_.AddControl(userNameField.Handle(), "Имя");
+  hints_.AddControl(partnerNameField.Handle(), "Имя");
+  hints_.AddControl(userBirthDatePicker.Handle(), "Дата рождения");
+  hints_.AddControl(partnerBirthDatePicker.Handle(), "Дата рождения");
 }

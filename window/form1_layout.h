@@ -25,28 +25,28 @@ constexpr FontStyle Tahoma(int charHeight, bool bold = false, bool underline = f
 
 // The painted items, in painting order. A label that takes the size of its
 // text has the size of its starting text here.
-inline constexpr RECT kImage1 = Box(0, -20, 590, 603);  // background, from 20 px above the client area
-inline constexpr RECT kLabel1 = Box(493, 562, 81, 13);  // home page link
-inline constexpr RECT kLabel2 = Box(48, 111, 161, 14);  // caption over the user's inputs
-inline constexpr RECT kShape1 = Box(47, 131, 162, 83);  // frame around the user's inputs
-inline constexpr RECT kLabel3 = Box(230, 111, 165, 14);  // caption over the partner's inputs
-inline constexpr RECT kShape2 = Box(230, 131, 162, 83);  // frame around the partner's inputs
-inline constexpr RECT kImage2 = Box(20, 9, 81, 70);  // logo
-inline constexpr RECT kLabel4 = Box(113, 10, 210, 25);  // title
-inline constexpr RECT kLabel5 = Box(113, 34, 312, 31);  // subtitle, word-wrapped
-inline constexpr RECT kL1 = Box(280, 232, 289, 225);  // information label
-inline constexpr RECT kL2 = Box(342, 467, 235, 14);  // pair line
-inline constexpr RECT kL3 = Box(376, 489, 177, 56);  // verdict
-inline constexpr RECT kShape3 = Box(406, 137, 70, 67);  // ring around the forecast button
-inline constexpr RECT kImage3 = Box(423, 152, 36, 36);  // face of the forecast button
-inline constexpr RECT kLabel6 = Box(113, 64, 209, 14);  // version line
-inline constexpr RECT kLabel7 = Box(424, 153, 34, 34);  // click area of the forecast button
+inline constexpr RECT kBackgroundPicture = Box(0, -20, 590, 603);  // background, from 20 px above the client area
+inline constexpr RECT kHomePageLink = Box(493, 562, 81, 13);  // home page link
+inline constexpr RECT kUserCaption = Box(48, 111, 161, 14);  // caption over the user's inputs
+inline constexpr RECT kUserFrame = Box(47, 131, 162, 83);  // frame around the user's inputs
+inline constexpr RECT kPartnerCaption = Box(230, 111, 165, 14);  // caption over the partner's inputs
+inline constexpr RECT kPartnerFrame = Box(230, 131, 162, 83);  // frame around the partner's inputs
+inline constexpr RECT kLogoPicture = Box(20, 9, 81, 70);  // logo
+inline constexpr RECT kTitleLabel = Box(113, 10, 210, 25);  // title
+inline constexpr RECT kSubtitleLabel = Box(113, 34, 312, 31);  // subtitle, word-wrapped
+inline constexpr RECT kHoroscopeText = Box(280, 232, 289, 225);  // information label
+inline constexpr RECT kPairLine = Box(342, 467, 235, 14);  // pair line
+inline constexpr RECT kVerdictLabel = Box(376, 489, 177, 56);  // verdict
+inline constexpr RECT kForecastButtonRing = Box(406, 137, 70, 67);  // ring around the forecast button
+inline constexpr RECT kForecastButtonFace = Box(423, 152, 36, 36);  // face of the forecast button
+inline constexpr RECT kVersionLine = Box(113, 64, 209, 14);  // version line
+inline constexpr RECT kForecastButton = Box(424, 153, 34, 34);  // click area of the forecast button
 
 // The input controls, in tab order.
-inline constexpr RECT kEdit1 = Box(65, 147, 130, 21);
-inline constexpr RECT kDateTimePicker1 = Box(65, 178, 130, 21);
-inline constexpr RECT kEdit2 = Box(248, 147, 130, 21);
-inline constexpr RECT kDateTimePicker2 = Box(248, 178, 130, 21);
+inline constexpr RECT kUserNameField = Box(65, 147, 130, 21);
+inline constexpr RECT kUserBirthDatePicker = Box(65, 178, 130, 21);
+inline constexpr RECT kPartnerNameField = Box(248, 147, 130, 21);
+inline constexpr RECT kPartnerBirthDatePicker = Box(248, 178, 130, 21);
 
 // Fonts.
 inline constexpr FontStyle kLinkFont{L"MS Sans Serif", 11, false, true, DEFAULT_CHARSET};

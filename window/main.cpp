@@ -17,9 +17,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
-    HoroscopeFetch HTTP(HoroscopeBaseAddress);
+    HoroscopeFetch horoscopePages(HoroscopeBaseAddress);
     const RememberedInputs rememberedInputs;
-    TForm1 Form1(instance, Application.Handle(), HTTP, rememberedInputs);
+    TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
     Application.Run(Form1);
   } catch (...) {
     // Only the window's own creation can fail here; every handler is guarded.

@@ -220,16 +220,16 @@ TEST_F(ExeResources, BackgroundKeepsEveryLabelReadable) {
   };
 
   const TextArea areas[] = {
-      {"Label2, caption over the user's inputs", 48, 111, 161, 14, 255, 255, 255, 4.5},
-      {"Label3, caption over the partner's inputs", 230, 111, 165, 14, 255, 255, 255, 4.5},
-      {"L1, horoscope", 280, 232, 289, 225, 255, 255, 255, 4.5},
-      {"L2, pair line", 342, 467, 235, 14, 255, 255, 255, 4.5},
-      {"L3, verdict", 376, 489, 177, 56, 255, 255, 255, 4.5},
-      {"Label4, title", 113, 10, 210, 25, 0, 0, 0, 7},
-      {"Label5, subtitle", 113, 34, 312, 31, 0, 0, 0, 7},
-      {"Label6, version line", 113, 64, 209, 14, 0, 0, 0, 7},
-      {"Label1, link in blue", 493, 562, 81, 13, 0, 0, 255, 4.5},
-      {"Label1, link in red under the pointer", 493, 562, 81, 13, 255, 0, 0, 3},
+      {"userCaption, caption over the user's inputs", 48, 111, 161, 14, 255, 255, 255, 4.5},
+      {"partnerCaption, caption over the partner's inputs", 230, 111, 165, 14, 255, 255, 255, 4.5},
+      {"horoscopeText, horoscope", 280, 232, 289, 225, 255, 255, 255, 4.5},
+      {"pairLine, pair line", 342, 467, 235, 14, 255, 255, 255, 4.5},
+      {"verdictLabel, verdict", 376, 489, 177, 56, 255, 255, 255, 4.5},
+      {"titleLabel, title", 113, 10, 210, 25, 0, 0, 0, 7},
+      {"subtitleLabel, subtitle", 113, 34, 312, 31, 0, 0, 0, 7},
+      {"versionLine, version line", 113, 64, 209, 14, 0, 0, 0, 7},
+      {"homePageLink, link in blue", 493, 562, 81, 13, 0, 0, 255, 4.5},
+      {"homePageLink, link in red under the pointer", 493, 562, 81, 13, 255, 0, 0, 3},
   };
   for (const TextArea& area : areas) {
     const double text = Luminance(area.r, area.g, area.b);

@@ -123,8 +123,8 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
 
   // When the loop notices the leave, the ring is back at rest and the
   // window is closed, from inside the leave itself.
-  const std::function<void()> leave = form.Label7.OnMouseLeave;
-  form.Label7.OnMouseLeave = [&] {
+  const std::function<void()> leave = form.forecastButton.OnMouseLeave;
+  form.forecastButton.OnMouseLeave = [&] {
     leave();
     if (hand.step != Hand::Step::Left) return;
     hand.back = Rendering::Of(form).At(kRingPixel.x, kRingPixel.y) == kRingAtRest;

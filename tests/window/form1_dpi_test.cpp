@@ -68,7 +68,7 @@ class Form1AtDpi : public Form1Dpi, public testing::WithParamInterface<DpiCase> 
 
 TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
   const UINT dpi = GetParam().dpi;
-  const std::vector<const TLabel*> fitted{&form->Label1, &form->Label2, &form->Label4};
+  const std::vector<const TLabel*> fitted{&form->homePageLink, &form->userCaption, &form->titleLabel};
   std::vector<LONG> widthsAt96;
   for (const TLabel* label : fitted) widthsAt96.push_back(label->BoundsRect().right - label->BoundsRect().left);
   ChangeDpi(*form, dpi);
@@ -82,17 +82,17 @@ TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
     const TGraphicItem& item;
     RECT box96;
   };
-  for (const Fixed& c : {Fixed{"Image1", form->Image1, layout::kImage1},
-                         Fixed{"Shape1", form->Shape1, layout::kShape1},
-                         Fixed{"Shape2", form->Shape2, layout::kShape2},
-                         Fixed{"Image2", form->Image2, layout::kImage2},
-                         Fixed{"Label5", form->Label5, layout::kLabel5},
-                         Fixed{"L1", form->L1, layout::kL1},
-                         Fixed{"L2", form->L2, layout::kL2},
-                         Fixed{"L3", form->L3, layout::kL3},
-                         Fixed{"Shape3", form->Shape3, layout::kShape3},
-                         Fixed{"Image3", form->Image3, layout::kImage3},
-                         Fixed{"Label7", form->Label7, layout::kLabel7}}) {
+  for (const Fixed& c : {Fixed{"backgroundPicture", form->backgroundPicture, layout::kBackgroundPicture},
+                         Fixed{"userFrame", form->userFrame, layout::kUserFrame},
+                         Fixed{"partnerFrame", form->partnerFrame, layout::kPartnerFrame},
+                         Fixed{"logoPicture", form->logoPicture, layout::kLogoPicture},
+                         Fixed{"subtitleLabel", form->subtitleLabel, layout::kSubtitleLabel},
+                         Fixed{"horoscopeText", form->horoscopeText, layout::kHoroscopeText},
+                         Fixed{"pairLine", form->pairLine, layout::kPairLine},
+                         Fixed{"verdictLabel", form->verdictLabel, layout::kVerdictLabel},
+                         Fixed{"forecastButtonRing", form->forecastButtonRing, layout::kForecastButtonRing},
+                         Fixed{"forecastButtonFace", form->forecastButtonFace, layout::kForecastButtonFace},
+                         Fixed{"forecastButton", form->forecastButton, layout::kForecastButton}}) {
     const RECT expected = ScaledBox(c.box96, dpi);
     const RECT got = c.item.BoundsRect();
     EXPECT_TRUE(EqualRect(&got, &expected)) << c.name << " " << got.left << "," << got.top << ","
@@ -100,25 +100,25 @@ TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
   }
   // Labels that take the size of their text keep their scaled corner and
   // grow with their font.
-  const RECT fittedBoxes96[] = {layout::kLabel1, layout::kLabel2, layout::kLabel4};
+  const RECT fittedBoxes96[] = {layout::kHomePageLink, layout::kUserCaption, layout::kTitleLabel};
   for (std::size_t i = 0; i < fitted.size(); ++i) {
     const RECT got = fitted[i]->BoundsRect();
     EXPECT_EQ(got.left, ScaledLength(fittedBoxes96[i].left, dpi)) << i;
     EXPECT_EQ(got.top, ScaledLength(fittedBoxes96[i].top, dpi)) << i;
     EXPECT_GT(got.right - got.left, widthsAt96[i]) << i;
   }
-  for (const auto& [control, box96] : {std::pair<HWND, RECT>{form->Edit1.Handle(), layout::kEdit1},
-                                       {form->DateTimePicker1.Handle(), layout::kDateTimePicker1},
-                                       {form->Edit2.Handle(), layout::kEdit2},
-                                       {form->DateTimePicker2.Handle(), layout::kDateTimePicker2}}) {
+  for (const auto& [control, box96] : {std::pair<HWND, RECT>{form->userNameField.Handle(), layout::kUserNameField},
+                                       {form->userBirthDatePicker.Handle(), layout::kUserBirthDatePicker},
+                                       {form->partnerNameField.Handle(), layout::kPartnerNameField},
+                                       {form->partnerBirthDatePicker.Handle(), layout::kPartnerBirthDatePicker}}) {
     const RECT expected = ScaledBox(box96, dpi);
     const RECT got = RectInClient(form->Handle(), control);
     EXPECT_TRUE(EqualRect(&got, &expected)) << got.left << "," << got.top << "," << got.right << ","
                                             << got.bottom;
   }
-  EXPECT_EQ(FontHeightOf(form->L1.Font()), -ScaledLength(12, dpi));
-  EXPECT_EQ(FontHeightOf(form->Label4.Font()), -ScaledLength(21, dpi));
-  EXPECT_EQ(FontHeightOf(reinterpret_cast<HFONT>(SendMessageW(form->Edit1.Handle(), WM_GETFONT, 0, 0))),
+  EXPECT_EQ(FontHeightOf(form->horoscopeText.Font()), -ScaledLength(12, dpi));
+  EXPECT_EQ(FontHeightOf(form->titleLabel.Font()), -ScaledLength(21, dpi));
+  EXPECT_EQ(FontHeightOf(reinterpret_cast<HFONT>(SendMessageW(form->userNameField.Handle(), WM_GETFONT, 0, 0))),
             -ScaledLength(11, dpi));
 }
 
@@ -137,17 +137,17 @@ TEST_F(Form1Dpi, AtOneAndAHalfTimesThePenTheHintsAndThePointerFollowTheScale) {
   for (int x = 610; x < 613; ++x) EXPECT_EQ(shown.At(x, ringMiddle), RGB(171, 47, 20)) << x;
   EXPECT_EQ(shown.At(ScaledLength(406, 144) + 8, ringMiddle), RGB(255, 255, 255));
 
-  EXPECT_EQ(form->HintAt(Centre(form->Label7.BoundsRect())), "Прогноз!");
-  const RECT face = form->Image3.BoundsRect();
+  EXPECT_EQ(form->HintAt(Centre(form->forecastButton.BoundsRect())), "Прогноз!");
+  const RECT face = form->forecastButtonFace.BoundsRect();
   EXPECT_EQ(form->HintAt(POINT{face.left, Centre(face).y}), "Получить прогноз");
-  EXPECT_EQ(form->HintAt(Centre(ScaledBox(layout::kEdit2, 144))), "Имя");
+  EXPECT_EQ(form->HintAt(Centre(ScaledBox(layout::kPartnerNameField, 144))), "Имя");
   EXPECT_EQ(form->HintAt(POINT{ScaledLength(410, 144), ringMiddle}), "");
 
   // The ring turns red under the pointer where the click area now is.
-  MovePointerTo(*form, Centre(form->Label7.BoundsRect()));
-  EXPECT_EQ(form->Shape3.PenColor(), RGB(255, 0, 0));
+  MovePointerTo(*form, Centre(form->forecastButton.BoundsRect()));
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(255, 0, 0));
   MovePointerTo(*form, POINT{ScaledLength(150, 144), ScaledLength(400, 144)});
-  EXPECT_EQ(form->Shape3.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
   MovePointerToScreen(*form, POINT{1, 1});
 }
 
@@ -166,8 +166,8 @@ TEST_F(Form1Dpi, BackAt96DpiTheWindowIsPixelForPixelWhatItWas) {
     for (int x = 0; x < before.Width(); ++x) differing += before.At(x, y) != after.At(x, y);
   }
   EXPECT_EQ(differing, 0);
-  const RECT edit = RectInClient(form->Handle(), form->Edit1.Handle());
-  const RECT expected = layout::kEdit1;
+  const RECT edit = RectInClient(form->Handle(), form->userNameField.Handle());
+  const RECT expected = layout::kUserNameField;
   EXPECT_TRUE(EqualRect(&edit, &expected));
 }
 

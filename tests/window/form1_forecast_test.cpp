@@ -38,10 +38,10 @@ int WhitePixelsIn(const Rendering& picture, RECT area) {
 
 void EnterCouple(TForm1& form, const std::string& user, BirthDate userDate,
                  const std::string& partner, BirthDate partnerDate) {
-  form.Edit1.SetText(user);
-  form.DateTimePicker1.SetDate(userDate);
-  form.Edit2.SetText(partner);
-  form.DateTimePicker2.SetDate(partnerDate);
+  form.userNameField.SetText(user);
+  form.userBirthDatePicker.SetDate(userDate);
+  form.partnerNameField.SetText(partner);
+  form.partnerBirthDatePicker.SetDate(partnerDate);
 }
 
 constexpr BirthDate kIvanBorn{year{1985}, May, day{15}};
@@ -51,8 +51,8 @@ TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(SampleSiteAddress().empty()) << "ORVESSA_NGINX_ADDRESS is not set";
   auto form = MakeShownForm(std::make_unique<HoroscopeFetch>(SampleSiteAddress()));
   EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
-  const RECT pairArea = form->L2.BoundsRect();
-  const RECT verdictArea = form->L3.BoundsRect();
+  const RECT pairArea = form->pairLine.BoundsRect();
+  const RECT verdictArea = form->verdictLabel.BoundsRect();
   ASSERT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pairArea), 0);
 
   MessageBoxCatcher boxes;
@@ -65,10 +65,10 @@ TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(horoscope.empty());
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(form->InfoText(), horoscope);
-  EXPECT_EQ(form->L2.Caption(), "Иван(Телец) и Мария(Дева)");
-  EXPECT_EQ(form->L3.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
-  EXPECT_TRUE(form->L2.Visible());
-  EXPECT_TRUE(form->L3.Visible());
+  EXPECT_EQ(form->pairLine.Caption(), "Иван(Телец) и Мария(Дева)");
+  EXPECT_EQ(form->verdictLabel.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  EXPECT_TRUE(form->pairLine.Visible());
+  EXPECT_TRUE(form->verdictLabel.Visible());
 
   const Rendering shown = Rendering::OfScreen(*form);
   EXPECT_GT(WhitePixelsIn(shown, pairArea), 30) << "the pair line is not on the screen";
@@ -101,9 +101,9 @@ TEST(Form1Forecast, AMissingNameAsksForTheNamesAndChangesNothing) {
     EXPECT_EQ(box.Buttons, 1);
     EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the window stays disabled after the box";
     EXPECT_EQ(form->InfoText(), info);
-    EXPECT_EQ(form->L2.Caption(), "");
-    EXPECT_TRUE(form->L2.Visible());
-    EXPECT_TRUE(form->L3.Visible());
+    EXPECT_EQ(form->pairLine.Caption(), "");
+    EXPECT_TRUE(form->pairLine.Visible());
+    EXPECT_TRUE(form->verdictLabel.Visible());
     EXPECT_TRUE(asked.Requested.empty()) << "a page was fetched";
     MovePointerToScreen(*form, POINT{1, 1});
   }
@@ -118,7 +118,7 @@ TEST(Form1Forecast, APageFromTheSourceShowsAsTheHoroscope) {
   MovePointerToScreen(*form, POINT{1, 1});
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(form->InfoText(), ExtractHoroscopeText("begin--><p>Звёзды &amp; Луна</p><p>вторая"));
-  EXPECT_EQ(form->L2.Caption(), "Мария(Дева) и Иван(Телец)");
+  EXPECT_EQ(form->pairLine.Caption(), "Мария(Дева) и Иван(Телец)");
 }
 
 TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
@@ -138,26 +138,26 @@ TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
   EXPECT_FALSE(box.OwnerEnabled);
   EXPECT_TRUE(box.HasInformationIcon);
   EXPECT_EQ(form->InfoText(), info);
-  EXPECT_FALSE(form->L2.Visible());
-  EXPECT_FALSE(form->L3.Visible());
+  EXPECT_FALSE(form->pairLine.Visible());
+  EXPECT_FALSE(form->verdictLabel.Visible());
 }
 
 TEST(Form1Forecast, EnterInANameFieldStartsNoForecast) {
   auto form = MakeShownForm();
   MessageBoxCatcher boxes;
-  ASSERT_EQ(GetFocus(), form->Edit1.Handle());
+  ASSERT_EQ(GetFocus(), form->userNameField.Handle());
   PressKey(*form, VK_RETURN);
   PressKey(*form, VK_SPACE);
   PressKey(*form, VK_ESCAPE);
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(IsWindow(form->Handle()));
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
-  EXPECT_EQ(form->L2.Caption(), "");
+  EXPECT_EQ(form->pairLine.Caption(), "");
 }
 
 TEST(Form1Forecast, ProcessPendingEventsPaintsWhatChangedSoFar) {
   auto form = MakeShownForm();
-  const RECT info = form->L1.BoundsRect();
+  const RECT info = form->horoscopeText.BoundsRect();
   ASSERT_GT(WhitePixelsIn(Rendering::OfScreen(*form), info), 200);
   form->SetInfoText("");
   form->ProcessPendingEvents();
@@ -172,16 +172,16 @@ TEST(Form1Forecast, ResultLabelsShowAndHideOnTheScreen) {
   auto form = MakeShownForm();
   form->SetPairText("Иван(Телец) и Мария(Дева)");
   form->SetVerdictText("совместимость: 58%\r удачный союз\r(звёзды говорят да)");
-  const RECT pair = form->L2.BoundsRect();
-  const RECT verdict = form->L3.BoundsRect();
+  const RECT pair = form->pairLine.BoundsRect();
+  const RECT verdict = form->verdictLabel.BoundsRect();
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 30);
   form->SetResultsVisible(false);
-  EXPECT_FALSE(form->L2.Visible());
-  EXPECT_FALSE(form->L3.Visible());
+  EXPECT_FALSE(form->pairLine.Visible());
+  EXPECT_FALSE(form->verdictLabel.Visible());
   EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pair), 0);
   EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 0);
-  EXPECT_EQ(form->L2.Caption(), "Иван(Телец) и Мария(Дева)");
+  EXPECT_EQ(form->pairLine.Caption(), "Иван(Телец) и Мария(Дева)");
   form->SetResultsVisible(true);
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
 }
@@ -201,13 +201,13 @@ TEST(Form1Forecast, ShowInformationIsABoxOwnedByTheWindowWhichItDisables) {
 
 TEST(Form1Forecast, ACloseWaitingDuringARunEndsItQuietly) {
   auto form = MakeShownForm();
-  form->Edit1.SetText("Иван");
-  form->Edit2.SetText("Мария");
+  form->userNameField.SetText("Иван");
+  form->partnerNameField.SetText("Мария");
   MessageBoxCatcher boxes;
   // The user closes the window just as the run begins: the close waits in
   // the queue and is handled by the run's one pass over the waiting events.
   PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
-  form->Label7Click();
+  form->OnForecastButtonClick();
   EXPECT_EQ(form->Handle(), nullptr);
   EXPECT_TRUE(boxes.Boxes().empty()) << "a box for a window that is gone";
 }

@@ -21,15 +21,15 @@ constexpr COLORREF kRingStart = RGB(171, 47, 20);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-// A pixel on the ring's left arc, halfway down: Shape3 is 406,137 70x67 with
+// A pixel on the ring's left arc, halfway down: forecastButtonRing is 406,137 70x67 with
 // a pen of 3, so its figure starts at x 407 and the pen covers 406..408.
 constexpr POINT kRingPixel{407, 170};
 constexpr POINT kInsideClickArea{440, 170};
-constexpr POINT kButtonFaceFrame{423, 170};  // left column of Image3, outside Label7
+constexpr POINT kButtonFaceFrame{423, 170};  // left column of forecastButtonFace, outside forecastButton
 constexpr POINT kBarePartOfWindow{150, 400};
 
 POINT LinkCentre(const TForm1& form) {
-  const RECT r = form.Label1.BoundsRect();
+  const RECT r = form.homePageLink.BoundsRect();
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -69,44 +69,44 @@ TEST_F(Form1Hover, RingTurnsRedOverTheButtonAndBackOnABarePartOfTheWindow) {
   ASSERT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 
   MovePointerTo(*form, kInsideClickArea);
-  EXPECT_EQ(form->Shape3.PenColor(), kRed);
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRed);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRed);
   EXPECT_EQ(Rendering::Of(*form).At(kRingPixel.x, kRingPixel.y), kRed);
 
   MovePointerTo(*form, kBarePartOfWindow);
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerLeavesStraightOutOfTheWindow) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->Shape3.PenColor(), kRed);
+  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
   MovePointerToScreen(*form, OutsideTheWindow(*form));
   // The leave is noticed when the loop falls idle after the window has been
   // told the pointer left.
-  EXPECT_TRUE(RunUntil(*form, [&] { return form->Shape3.PenColor() == kRingStart; }));
+  EXPECT_TRUE(RunUntil(*form, [&] { return form->forecastButtonRing.PenColor() == kRingStart; }));
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerGoesOntoAnInputControl) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->Shape3.PenColor(), kRed);
-  MovePointerTo(*form, POINT{300, 157});  // over Edit2
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  MovePointerTo(*form, POINT{300, 157});  // over partnerNameField
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
 }
 
 TEST_F(Form1Hover, TheButtonFacesOuterFrameLeavesTheRingAlone) {
   for (POINT frame : {kButtonFaceFrame, POINT{440, 152}, POINT{458, 170}, POINT{440, 187}}) {
     MovePointerTo(*form, frame);
-    EXPECT_EQ(form->Shape3.PenColor(), kRingStart) << frame.x << "," << frame.y;
+    EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart) << frame.x << "," << frame.y;
   }
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerMovesFromTheClickAreaOntoTheFrame) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->Shape3.PenColor(), kRed);
+  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
   MovePointerTo(*form, kButtonFaceFrame);
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
@@ -142,7 +142,7 @@ TEST_F(Form1Hover, APressOnTheButtonReleasedElsewhereIsNoClick) {
 
 TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->Shape3.PenColor(), kRed);
+  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
   // The pointer leaves straight out of the window and the system's leave
   // notice waits in the queue when a forecast run handles the waiting
   // events before its download: no idle work, so the ring keeps its
@@ -151,9 +151,9 @@ TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
   SetCursorPos(away.x, away.y);
   PostMessageW(form->Handle(), WM_MOUSELEAVE, 0, 0);
   form->ProcessPendingEvents();
-  EXPECT_EQ(form->Shape3.PenColor(), kRed);
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRed);
   RunUntilIdle(*form);
-  EXPECT_EQ(form->Shape3.PenColor(), kRingStart);
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
 }
 
 // A pass too fast for the loop to fall idle between its moves: the moves
@@ -171,14 +171,14 @@ void PrintTo(const FastPass& pass, std::ostream* out) {
 }
 
 POINT OverTheButton(const TForm1&) { return kInsideClickArea; }
-COLORREF RingColour(const TForm1& form) { return form.Shape3.PenColor(); }
-COLORREF LinkColour(const TForm1& form) { return form.Label1.FontColor(); }
+COLORREF RingColour(const TForm1& form) { return form.forecastButtonRing.PenColor(); }
+COLORREF LinkColour(const TForm1& form) { return form.homePageLink.FontColor(); }
 
 class Form1FastPass : public Form1Hover, public testing::WithParamInterface<FastPass> {};
 
 TEST_P(Form1FastPass, AfterAPassTooFastForTheIdleLoopTheItemShowsItsRestingColour) {
   const FastPass& pass = GetParam();
-  TLabel& label = std::string(pass.item) == "ring" ? form->Label7 : form->Label1;
+  TLabel& label = std::string(pass.item) == "ring" ? form->forecastButton : form->homePageLink;
   bool movedOver = false;
   const std::function<void()> moveHandler = label.OnMouseMove;
   label.OnMouseMove = [&] {
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Form1Hover, MovingOverTheButtonAgainRepaintsNothing) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->Shape3.PenColor(), kRed);
+  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
   RunUntilIdle(*form);
   SendMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(kInsideClickArea.x + 1, kInsideClickArea.y));
   RECT dirty;
@@ -216,19 +216,19 @@ TEST_F(Form1Hover, MovingOverTheButtonAgainRepaintsNothing) {
 }
 
 TEST_F(Form1Hover, LinkTurnsRedUnderThePointerAndBlueWhenItLeaves) {
-  const RECT link = form->Label1.BoundsRect();
+  const RECT link = form->homePageLink.BoundsRect();
   Rendering start = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(start, link, kBlue), 20);
   EXPECT_EQ(PixelsOfColourIn(start, link, kRed), 0);
 
   MovePointerTo(*form, LinkCentre(*form));
-  EXPECT_EQ(form->Label1.FontColor(), kRed);
+  EXPECT_EQ(form->homePageLink.FontColor(), kRed);
   Rendering hovered = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(hovered, link, kRed), 20);
   EXPECT_EQ(PixelsOfColourIn(hovered, link, kBlue), 0);
 
   MovePointerTo(*form, kBarePartOfWindow);
-  EXPECT_EQ(form->Label1.FontColor(), kBlue);
+  EXPECT_EQ(form->homePageLink.FontColor(), kBlue);
   Rendering left = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(left, link, kBlue), 20);
   EXPECT_EQ(PixelsOfColourIn(left, link, kRed), 0);
@@ -245,7 +245,7 @@ TEST_F(Form1Hover, LinkClickOpensTheHomePageAndChangesNothingInTheWindow) {
   EXPECT_EQ(opened[0].first, form->Owner());
   EXPECT_EQ(Text1251From(opened[0].second), HomePageAddress);
   EXPECT_EQ(form->InfoText(), info);
-  EXPECT_EQ(form->Label1.Caption(), HomePageShortAddress);
+  EXPECT_EQ(form->homePageLink.Caption(), HomePageShortAddress);
 }
 
 TEST(HomePage, TheLinkShowsTheShortFormOfTheAddressItOpens) {

@@ -38,34 +38,34 @@ class Form1Inputs : public ::testing::Test {
 };
 
 TEST_F(Form1Inputs, TypingStopsAtTwelveCharacters) {
-  Type(form->Edit1.Handle(), L"Александра123");
-  EXPECT_EQ(form->Edit1.Text(), "Александра12");
-  Type(form->Edit2.Handle(), L"abcdefghijklmnop");
-  EXPECT_EQ(form->Edit2.Text(), "abcdefghijkl");
+  Type(form->userNameField.Handle(), L"Александра123");
+  EXPECT_EQ(form->userNameField.Text(), "Александра12");
+  Type(form->partnerNameField.Handle(), L"abcdefghijklmnop");
+  EXPECT_EQ(form->partnerNameField.Text(), "abcdefghijkl");
 }
 
 TEST_F(Form1Inputs, TextPastedIntoAnEmptyFieldIsCutToTwelve) {
   PutOnClipboard(form->Handle(), L"Константинопольский");
-  SendMessageW(form->Edit2.Handle(), WM_PASTE, 0, 0);
-  EXPECT_EQ(form->Edit2.Text(), "Константиноп");
+  SendMessageW(form->partnerNameField.Handle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(form->partnerNameField.Text(), "Константиноп");
 }
 
 TEST_F(Form1Inputs, ALongerLoadedNameStaysWholeAndCanOnlyShrink) {
   const std::string twenty = "Абвгдеёжзийклмнопрст";
   ASSERT_EQ(twenty.size(), 20u);
-  form->Edit1.SetText(twenty);
-  EXPECT_EQ(form->Edit1.Text(), twenty);
-  SendMessageW(form->Edit1.Handle(), EM_SETSEL, 20, 20);
-  Type(form->Edit1.Handle(), L"у");
-  EXPECT_EQ(form->Edit1.Text(), twenty);
-  Type(form->Edit1.Handle(), std::wstring(1, L'\b'));
-  EXPECT_EQ(form->Edit1.Text(), twenty.substr(0, 19));
+  form->userNameField.SetText(twenty);
+  EXPECT_EQ(form->userNameField.Text(), twenty);
+  SendMessageW(form->userNameField.Handle(), EM_SETSEL, 20, 20);
+  Type(form->userNameField.Handle(), L"у");
+  EXPECT_EQ(form->userNameField.Text(), twenty);
+  Type(form->userNameField.Handle(), std::wstring(1, L'\b'));
+  EXPECT_EQ(form->userNameField.Text(), twenty.substr(0, 19));
 }
 
 TEST_F(Form1Inputs, RealKeystrokesReachTheFocusedField) {
-  ASSERT_EQ(GetFocus(), form->Edit1.Handle());
+  ASSERT_EQ(GetFocus(), form->userNameField.Handle());
   for (WORD key : {WORD('I'), WORD('V'), WORD('A'), WORD('N')}) PressKey(*form, key, true);
-  EXPECT_EQ(form->Edit1.Text(), "IVAN");
+  EXPECT_EQ(form->userNameField.Text(), "IVAN");
 }
 
 struct TextCase {
@@ -83,13 +83,13 @@ TEST_F(Form1Inputs, NamesAreWindows1251AndLettersItLacksBecomeQuestionMarks) {
       {L"№ «»", "№ «»"},
   };
   for (const TextCase& c : cases) {
-    form->Edit1.SetText("");
-    Type(form->Edit1.Handle(), c.typed);
-    EXPECT_EQ(form->Edit1.Text(), c.text1251) << Text1251From(c.typed);
+    form->userNameField.SetText("");
+    Type(form->userNameField.Handle(), c.typed);
+    EXPECT_EQ(form->userNameField.Text(), c.text1251) << Text1251From(c.typed);
   }
-  form->Edit2.SetText("Мария");
+  form->partnerNameField.SetText("Мария");
   wchar_t shown[32] = {};
-  GetWindowTextW(form->Edit2.Handle(), shown, 32);
+  GetWindowTextW(form->partnerNameField.Handle(), shown, 32);
   EXPECT_STREQ(shown, L"Мария");
 }
 
@@ -100,15 +100,15 @@ TEST_F(Form1Inputs, APickerGivesItsDateWithoutTheTimeOfDay) {
   late.wDay = 31;
   late.wHour = 23;
   late.wMinute = 59;
-  SendMessageW(form->DateTimePicker1.Handle(), DTM_SETSYSTEMTIME, GDT_VALID,
+  SendMessageW(form->userBirthDatePicker.Handle(), DTM_SETSYSTEMTIME, GDT_VALID,
                reinterpret_cast<LPARAM>(&late));
-  EXPECT_EQ(form->DateTimePicker1.Date(), (year_month_day{year{1990}, December, day{31}}));
+  EXPECT_EQ(form->userBirthDatePicker.Date(), (year_month_day{year{1990}, December, day{31}}));
 }
 
 TEST_F(Form1Inputs, SetDateShowsTheDateInThePicker) {
-  form->DateTimePicker2.SetDate(year_month_day{year{1987}, September, day{3}});
+  form->partnerBirthDatePicker.SetDate(year_month_day{year{1987}, September, day{3}});
   SYSTEMTIME shown{};
-  SendMessageW(form->DateTimePicker2.Handle(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
+  SendMessageW(form->partnerBirthDatePicker.Handle(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
   EXPECT_EQ(shown.wYear, 1987);
   EXPECT_EQ(shown.wMonth, 9);
   EXPECT_EQ(shown.wDay, 3);
@@ -124,15 +124,15 @@ TEST_F(Form1Inputs, AcceptsAgreesWithThePickerAtBothEndsOfItsRange) {
       {year{2100}, February, day{28}},  {year{9999}, December, day{31}},
       {year{10000}, January, day{1}},   {year{30000}, June, day{1}},
   };
-  const HWND picker = form->DateTimePicker1.Handle();
+  const HWND picker = form->userBirthDatePicker.Handle();
   for (const year_month_day& date : dates) {
-    form->DateTimePicker1.SetDate(year_month_day{year{1980}, June, day{21}});
+    form->userBirthDatePicker.SetDate(year_month_day{year{1980}, June, day{21}});
     SYSTEMTIME time{};
     time.wYear = static_cast<WORD>(static_cast<int>(date.year()));
     time.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
     time.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
-    const bool pickerTookIt = form->DateTimePicker1.Date() == date;
+    const bool pickerTookIt = form->userBirthDatePicker.Date() == date;
     EXPECT_EQ(TDateTimePicker::Accepts(date), pickerTookIt) << BirthDateText(date);
   }
   EXPECT_FALSE(TDateTimePicker::Accepts(year_month_day{year{1982}, February, day{31}}));
@@ -140,10 +140,10 @@ TEST_F(Form1Inputs, AcceptsAgreesWithThePickerAtBothEndsOfItsRange) {
 
 TEST_F(Form1Inputs, SetDateRefusesADateThePickerCannotShowAndKeepsItsDate) {
   const year_month_day before{year{1982}, August, day{31}};
-  ASSERT_EQ(form->DateTimePicker2.Date(), before);
-  EXPECT_THROW(form->DateTimePicker2.SetDate(year_month_day{year{1700}, January, day{1}}),
+  ASSERT_EQ(form->partnerBirthDatePicker.Date(), before);
+  EXPECT_THROW(form->partnerBirthDatePicker.SetDate(year_month_day{year{1700}, January, day{1}}),
                std::out_of_range);
-  EXPECT_EQ(form->DateTimePicker2.Date(), before);
+  EXPECT_EQ(form->partnerBirthDatePicker.Date(), before);
 }
 
 }  // namespace

@@ -95,11 +95,11 @@ struct ChildPlace {
 };
 
 const ChildPlace kChildren[] = {
-    {"Edit1", [](TForm1& f) { return f.Edit1.Handle(); }, L"Edit", {65, 147, 195, 168}},
-    {"DateTimePicker1", [](TForm1& f) { return f.DateTimePicker1.Handle(); },
+    {"userNameField", [](TForm1& f) { return f.userNameField.Handle(); }, L"Edit", {65, 147, 195, 168}},
+    {"userBirthDatePicker", [](TForm1& f) { return f.userBirthDatePicker.Handle(); },
      L"SysDateTimePick32", {65, 178, 195, 199}},
-    {"Edit2", [](TForm1& f) { return f.Edit2.Handle(); }, L"Edit", {248, 147, 378, 168}},
-    {"DateTimePicker2", [](TForm1& f) { return f.DateTimePicker2.Handle(); },
+    {"partnerNameField", [](TForm1& f) { return f.partnerNameField.Handle(); }, L"Edit", {248, 147, 378, 168}},
+    {"partnerBirthDatePicker", [](TForm1& f) { return f.partnerBirthDatePicker.Handle(); },
      L"SysDateTimePick32", {248, 178, 378, 199}},
 };
 
@@ -120,7 +120,7 @@ TEST_F(Form1Layout, InputControlsLieWhereTheLayoutPutsThem) {
 }
 
 TEST_F(Form1Layout, DatePickersShowAShortDateWithACalendarButtonAndNoCheckBox) {
-  for (HWND picker : {form->DateTimePicker1.Handle(), form->DateTimePicker2.Handle()}) {
+  for (HWND picker : {form->userBirthDatePicker.Handle(), form->partnerBirthDatePicker.Handle()}) {
     const LONG_PTR style = GetWindowLongPtrW(picker, GWL_STYLE);
     EXPECT_EQ(style & DTS_SHORTDATEFORMAT, DTS_SHORTDATEFORMAT);
     EXPECT_FALSE(style & DTS_SHOWNONE);
@@ -129,23 +129,23 @@ TEST_F(Form1Layout, DatePickersShowAShortDateWithACalendarButtonAndNoCheckBox) {
 }
 
 TEST_F(Form1Layout, StartsWithTheStartingTextsAndDates) {
-  EXPECT_EQ(form->Edit1.Text(), "");
-  EXPECT_EQ(form->Edit2.Text(), "");
-  EXPECT_EQ(form->DateTimePicker1.Date(), (year_month_day{year{1980}, June, day{21}}));
-  EXPECT_EQ(form->DateTimePicker2.Date(), (year_month_day{year{1982}, August, day{31}}));
-  EXPECT_EQ(form->L2.Caption(), "");
-  EXPECT_EQ(form->L3.Caption(), "");
-  EXPECT_TRUE(form->L2.Visible());
-  EXPECT_TRUE(form->L3.Visible());
-  EXPECT_EQ(form->Label2.Caption(), "Ваше имя и дата рождения:");
-  EXPECT_EQ(form->Label3.Caption(), "Ваша избранница/избранник:");
-  EXPECT_EQ(form->Label4.Caption(), "Zelvina");
-  EXPECT_EQ(form->Label5.Caption(),
+  EXPECT_EQ(form->userNameField.Text(), "");
+  EXPECT_EQ(form->partnerNameField.Text(), "");
+  EXPECT_EQ(form->userBirthDatePicker.Date(), (year_month_day{year{1980}, June, day{21}}));
+  EXPECT_EQ(form->partnerBirthDatePicker.Date(), (year_month_day{year{1982}, August, day{31}}));
+  EXPECT_EQ(form->pairLine.Caption(), "");
+  EXPECT_EQ(form->verdictLabel.Caption(), "");
+  EXPECT_TRUE(form->pairLine.Visible());
+  EXPECT_TRUE(form->verdictLabel.Visible());
+  EXPECT_EQ(form->userCaption.Caption(), "Ваше имя и дата рождения:");
+  EXPECT_EQ(form->partnerCaption.Caption(), "Ваша избранница/избранник:");
+  EXPECT_EQ(form->titleLabel.Caption(), "Zelvina");
+  EXPECT_EQ(form->subtitleLabel.Caption(),
             "астрологическое предсказание любви и определение совместимость по имени!");
-  EXPECT_EQ(form->Label6.Caption(), "версия: 1.6.0 Build 42 от 18.08.2009");
-  EXPECT_EQ(form->Label7.Caption(), "");
-  EXPECT_EQ(form->Shape3.PenColor(), RGB(171, 47, 20));
-  EXPECT_EQ(form->Label1.FontColor(), RGB(0, 0, 255));
+  EXPECT_EQ(form->versionLine.Caption(), "версия: 1.6.0 Build 42 от 18.08.2009");
+  EXPECT_EQ(form->forecastButton.Caption(), "");
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(form->homePageLink.FontColor(), RGB(0, 0, 255));
 }
 
 TEST_F(Form1Layout, InformationLabelStartsWithTheWholeParagraph) {
@@ -167,23 +167,23 @@ TEST_F(Form1Layout, FixedLabelsKeepTheirSizeAndFittedLabelsKeepTheirCorner) {
     const TLabel& label;
     RECT bounds;
   };
-  for (const Fixed& f : {Fixed{form->Label5, {113, 34, 425, 65}}, Fixed{form->L1, {280, 232, 569, 457}},
-                         Fixed{form->L2, {342, 467, 577, 481}}, Fixed{form->L3, {376, 489, 553, 545}},
-                         Fixed{form->Label7, {424, 153, 458, 187}}}) {
+  for (const Fixed& f : {Fixed{form->subtitleLabel, {113, 34, 425, 65}}, Fixed{form->horoscopeText, {280, 232, 569, 457}},
+                         Fixed{form->pairLine, {342, 467, 577, 481}}, Fixed{form->verdictLabel, {376, 489, 553, 545}},
+                         Fixed{form->forecastButton, {424, 153, 458, 187}}}) {
     const RECT r = f.label.BoundsRect();
     EXPECT_TRUE(EqualRect(&r, &f.bounds)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
   form->SetPairText("Иван(Телец) и Мария(Дева)");
-  const RECT pair = form->L2.BoundsRect();
+  const RECT pair = form->pairLine.BoundsRect();
   EXPECT_EQ(pair.right - pair.left, 235);
 
   struct Fitted {
     const TLabel& label;
     POINT corner;
   };
-  for (const Fitted& f : {Fitted{form->Label1, {493, 562}}, Fitted{form->Label2, {48, 111}},
-                          Fitted{form->Label3, {230, 111}}, Fitted{form->Label4, {113, 10}},
-                          Fitted{form->Label6, {113, 64}}}) {
+  for (const Fitted& f : {Fitted{form->homePageLink, {493, 562}}, Fitted{form->userCaption, {48, 111}},
+                          Fitted{form->partnerCaption, {230, 111}}, Fitted{form->titleLabel, {113, 10}},
+                          Fitted{form->versionLine, {113, 64}}}) {
     const RECT r = f.label.BoundsRect();
     EXPECT_EQ(r.left, f.corner.x);
     EXPECT_EQ(r.top, f.corner.y);
@@ -225,15 +225,15 @@ struct LabelFontCase {
 
 TEST_F(Form1Layout, LabelsAndInputsDrawWithTheFontsOfTheLayout) {
   const LabelFontCase cases[] = {
-      {"Label1", [](const TForm1& f) -> const TLabel& { return f.Label1; }, L"MS Sans Serif", 11, false, true},
-      {"Label2", [](const TForm1& f) -> const TLabel& { return f.Label2; }, L"Tahoma", 12, false, false},
-      {"Label3", [](const TForm1& f) -> const TLabel& { return f.Label3; }, L"Tahoma", 12, false, false},
-      {"Label4", [](const TForm1& f) -> const TLabel& { return f.Label4; }, L"Tahoma", 21, false, false},
-      {"Label5", [](const TForm1& f) -> const TLabel& { return f.Label5; }, L"Tahoma", 12, false, false},
-      {"Label6", [](const TForm1& f) -> const TLabel& { return f.Label6; }, L"Tahoma", 12, false, false},
-      {"L1", [](const TForm1& f) -> const TLabel& { return f.L1; }, L"Tahoma", 12, false, false},
-      {"L2", [](const TForm1& f) -> const TLabel& { return f.L2; }, L"Tahoma", 11, true, false},
-      {"L3", [](const TForm1& f) -> const TLabel& { return f.L3; }, L"Tahoma", 11, true, true},
+      {"homePageLink", [](const TForm1& f) -> const TLabel& { return f.homePageLink; }, L"MS Sans Serif", 11, false, true},
+      {"userCaption", [](const TForm1& f) -> const TLabel& { return f.userCaption; }, L"Tahoma", 12, false, false},
+      {"partnerCaption", [](const TForm1& f) -> const TLabel& { return f.partnerCaption; }, L"Tahoma", 12, false, false},
+      {"titleLabel", [](const TForm1& f) -> const TLabel& { return f.titleLabel; }, L"Tahoma", 21, false, false},
+      {"subtitleLabel", [](const TForm1& f) -> const TLabel& { return f.subtitleLabel; }, L"Tahoma", 12, false, false},
+      {"versionLine", [](const TForm1& f) -> const TLabel& { return f.versionLine; }, L"Tahoma", 12, false, false},
+      {"horoscopeText", [](const TForm1& f) -> const TLabel& { return f.horoscopeText; }, L"Tahoma", 12, false, false},
+      {"pairLine", [](const TForm1& f) -> const TLabel& { return f.pairLine; }, L"Tahoma", 11, true, false},
+      {"verdictLabel", [](const TForm1& f) -> const TLabel& { return f.verdictLabel; }, L"Tahoma", 11, true, true},
   };
   for (const LabelFontCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,25 +244,25 @@ TEST_F(Form1Layout, LabelsAndInputsDrawWithTheFontsOfTheLayout) {
     EXPECT_EQ(got.underline, c.underline);
     EXPECT_EQ(got.charset, RUSSIAN_CHARSET);  // Tahoma by request, the link by the locale
   }
-  for (HWND input : {form->Edit1.Handle(), form->DateTimePicker2.Handle()}) {
+  for (HWND input : {form->userNameField.Handle(), form->partnerBirthDatePicker.Handle()}) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(input, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(FaceOf(font).face, L"MS Sans Serif");
     EXPECT_EQ(FaceOf(font).charHeight, 11);
   }
-  EXPECT_EQ(form->L1.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->L2.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->Label2.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->Label4.FontColor(), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(form->horoscopeText.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->pairLine.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->userCaption.FontColor(), RGB(255, 255, 255));
+  EXPECT_EQ(form->titleLabel.FontColor(), GetSysColor(COLOR_WINDOWTEXT));
 }
 
-TEST_F(Form1Layout, Edit1HasTheFocusAtFirstShow) {
-  EXPECT_EQ(GetFocus(), form->Edit1.Handle());
+TEST_F(Form1Layout, UserNameFieldHasTheFocusAtFirstShow) {
+  EXPECT_EQ(GetFocus(), form->userNameField.Handle());
 }
 
 TEST_F(Form1Layout, TabAndShiftTabWalkTheFourInputsInOrder) {
-  const HWND order[] = {form->Edit1.Handle(), form->DateTimePicker1.Handle(), form->Edit2.Handle(),
-                        form->DateTimePicker2.Handle()};
+  const HWND order[] = {form->userNameField.Handle(), form->userBirthDatePicker.Handle(), form->partnerNameField.Handle(),
+                        form->partnerBirthDatePicker.Handle()};
   ASSERT_EQ(GetFocus(), order[0]);
   for (int step = 1; step <= 4; ++step) {
     PressKey(*form, VK_TAB);
@@ -326,7 +326,7 @@ struct CursorCase {
 };
 
 TEST_F(Form1Layout, PointerShapeFollowsTheItemsUnderIt) {
-  const RECT link = form->Label1.BoundsRect();
+  const RECT link = form->homePageLink.BoundsRect();
   const CursorCase cases[] = {
       {{440, 170}, IDC_HAND, "click area"},
       {{423, 152}, IDC_HAND, "button face's outer frame"},

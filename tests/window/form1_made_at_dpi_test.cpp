@@ -29,31 +29,31 @@ TEST(Form1MadeAt144Dpi, ComesUpAtTheScaleCentredWithEveryItemAndControlInItsPlac
   EXPECT_LE(std::abs(frame.left + frame.right - GetSystemMetrics(SM_CXSCREEN)), 1);
   EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 1);
 
-  const RECT label7 = form->Label7.BoundsRect();
-  const RECT expectedLabel7 = ScaledBox(layout::kLabel7, kDpi);
-  EXPECT_TRUE(EqualRect(&label7, &expectedLabel7));
+  const RECT clickArea = form->forecastButton.BoundsRect();
+  const RECT expectedClickArea = ScaledBox(layout::kForecastButton, kDpi);
+  EXPECT_TRUE(EqualRect(&clickArea, &expectedClickArea));
   RECT edit;
-  GetWindowRect(form->DateTimePicker2.Handle(), &edit);
+  GetWindowRect(form->partnerBirthDatePicker.Handle(), &edit);
   MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&edit), 2);
-  const RECT expectedEdit = ScaledBox(layout::kDateTimePicker2, kDpi);
+  const RECT expectedEdit = ScaledBox(layout::kPartnerBirthDatePicker, kDpi);
   EXPECT_TRUE(EqualRect(&edit, &expectedEdit));
 
   // The pictures fill their scaled places: the button face's green at its
   // centre, the background's white band behind the title.
   const Rendering shown = Rendering::Of(*form);
-  const POINT face = Centre(form->Image3.BoundsRect());
+  const POINT face = Centre(form->forecastButtonFace.BoundsRect());
   const COLORREF green = shown.At(face.x - 10, face.y - 10);
   EXPECT_GT(GetGValue(green), GetRValue(green) + 40);
   EXPECT_EQ(shown.At(ScaledLength(450, kDpi), ScaledLength(20, kDpi)), RGB(255, 255, 255));
-  EXPECT_EQ(form->HintAt(Centre(label7)), "Прогноз!");
+  EXPECT_EQ(form->HintAt(Centre(clickArea)), "Прогноз!");
 }
 
 TEST(Form1MadeAt144Dpi, TheRingTurnsRedUnderThePointerAndBackWhenItLeaves) {
   auto form = MakeShownForm();
-  MovePointerTo(*form, Centre(form->Label7.BoundsRect()));
-  EXPECT_EQ(form->Shape3.PenColor(), RGB(255, 0, 0));
+  MovePointerTo(*form, Centre(form->forecastButton.BoundsRect()));
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(255, 0, 0));
   MovePointerTo(*form, POINT{ScaledLength(150, kDpi), ScaledLength(400, kDpi)});
-  EXPECT_EQ(form->Shape3.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
   MovePointerToScreen(*form, POINT{1, 1});
 }
 

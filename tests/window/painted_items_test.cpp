@@ -57,7 +57,7 @@ class PaintedItems : public ::testing::Test {
   void SetUp() override { form = MakeShownForm(); }
   Ink PairInk(const std::string& text) {
     form->SetPairText(text);
-    return InkIn(Rendering::Of(*form), form->L2.BoundsRect());
+    return InkIn(Rendering::Of(*form), form->pairLine.BoundsRect());
   }
   std::shared_ptr<TForm1> form;
 };
@@ -121,8 +121,8 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
   // The verdict label underlines its text, so a line's ink has a gap of its
   // own above the underline; count lines by height instead.
   form->SetVerdictText("совместимость: 58%");
-  const Ink one = InkIn(Rendering::Of(*form), form->L3.BoundsRect());
-  const int lineHeight = LineHeightOf(form->L3);
+  const Ink one = InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect());
+  const int lineHeight = LineHeightOf(form->verdictLabel);
   const int oneLine = one.box.bottom - one.box.top;
   ASSERT_GT(oneLine, 5);
   const LineBreakCase cases[] = {
@@ -132,7 +132,7 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
   };
   for (const LineBreakCase& c : cases) {
     form->SetVerdictText(c.text);
-    const Ink ink = InkIn(Rendering::Of(*form), form->L3.BoundsRect());
+    const Ink ink = InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect());
     EXPECT_EQ(ink.box.top, one.box.top) << c.name;
     EXPECT_NEAR(ink.box.bottom - ink.box.top, oneLine + 2 * lineHeight, 2) << c.name;
   }
@@ -141,14 +141,14 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
 TEST_F(PaintedItems, EachVerdictLineIsCentredOnItsOwn) {
   form->SetVerdictText("совместимость: 58%\r удачный союз\r(звёзды говорят да)");
   const Rendering picture = Rendering::Of(*form);
-  const RECT label = form->L3.BoundsRect();
-  const int lineHeight = LineHeightOf(form->L3);
+  const RECT label = form->verdictLabel.BoundsRect();
+  const int lineHeight = LineHeightOf(form->verdictLabel);
   const wchar_t* lines[] = {L"совместимость: 58%", L" удачный союз", L"(звёзды говорят да)"};
   for (int i = 0; i < 3; ++i) {
     const RECT band{label.left, label.top + i * lineHeight, label.right,
                     label.top + (i + 1) * lineHeight};
     const Ink ink = InkIn(picture, band);
-    const int width = TextWidthOf(form->L3, lines[i]);
+    const int width = TextWidthOf(form->verdictLabel, lines[i]);
     const int expectedLeft = label.left + ((label.right - label.left) - width) / 2;
     EXPECT_NEAR(ink.box.left, expectedLeft, 3) << i;
     EXPECT_NEAR(ink.box.right, expectedLeft + width, 3) << i;
@@ -157,8 +157,8 @@ TEST_F(PaintedItems, EachVerdictLineIsCentredOnItsOwn) {
 
 TEST_F(PaintedItems, ThePairLineIsCentredInItsLabel) {
   const Ink ink = PairInk("Иван(Телец) и Мария(Дева)");
-  const RECT label = form->L2.BoundsRect();
-  const int width = TextWidthOf(form->L2, L"Иван(Телец) и Мария(Дева)");
+  const RECT label = form->pairLine.BoundsRect();
+  const int width = TextWidthOf(form->pairLine, L"Иван(Телец) и Мария(Дева)");
   const int expectedLeft = label.left + ((label.right - label.left) - width) / 2;
   // The line starts where centring puts it and its ink stays inside its
   // advance (Wine draws this bold face a few pixels narrower than it
@@ -172,7 +172,7 @@ TEST_F(PaintedItems, ThePairLineIsCentredInItsLabel) {
 TEST_F(PaintedItems, APairLineWiderThanItsLabelIsCutOffAtBothEnds) {
   const std::string wide = "Константинопольский(Скорпион) и Александрина(Козерог) навсегда";
   const Ink ink = PairInk(wide);
-  const RECT label = form->L2.BoundsRect();
+  const RECT label = form->pairLine.BoundsRect();
   EXPECT_LE(ink.box.left, label.left + 1);
   EXPECT_GE(ink.box.right, label.right - 1);
   EXPECT_EQ(LinesOf(ink), 1) << "the pair line never wraps";
@@ -187,7 +187,7 @@ TEST_F(PaintedItems, AHoroscopeTallerThanTheInformationLabelIsCutOffAtItsBottom)
   std::string tall;
   for (int i = 0; i < 40; ++i) tall += "Звёзды обещают вам удачную неделю и много радости. ";
   form->SetInfoText(tall);
-  const RECT label = form->L1.BoundsRect();
+  const RECT label = form->horoscopeText.BoundsRect();
   const Rendering picture = Rendering::Of(*form);
   const Ink inside = InkIn(picture, label);
   EXPECT_GE(inside.box.bottom, label.bottom - 8) << "the text does not reach the bottom edge";
@@ -198,18 +198,18 @@ TEST_F(PaintedItems, AHoroscopeTallerThanTheInformationLabelIsCutOffAtItsBottom)
 }
 
 TEST_F(PaintedItems, TheInformationLabelWrapsBetweenWordsWithinItsWidth) {
-  const RECT label = form->L1.BoundsRect();
+  const RECT label = form->horoscopeText.BoundsRect();
   const Ink ink = InkIn(Rendering::Of(*form), label);
   EXPECT_GT(LinesOf(ink), 8);
   EXPECT_GT(ink.box.right, label.right - 40) << "lines much shorter than the label";
 }
 
 TEST_F(PaintedItems, HiddenAndEmptyLabelsDrawNothing) {
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->L2.BoundsRect()).pixels, 0);
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->L3.BoundsRect()).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), form->pairLine.BoundsRect()).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect()).pixels, 0);
   form->SetVerdictText("совместимость: 58%");
   form->SetResultsVisible(false);
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->L3.BoundsRect()).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect()).pixels, 0);
 }
 
 struct FigureCase {
@@ -221,9 +221,9 @@ struct FigureCase {
 
 TEST_F(PaintedItems, ShapeFiguresSitHalfAPenInsideTheirRectangles) {
   const FigureCase cases[] = {
-      {"Shape1", [](const TForm1& f) -> const TShape& { return f.Shape1; }, {48, 132, 48 + 161, 132 + 82}, 20},
-      {"Shape2", [](const TForm1& f) -> const TShape& { return f.Shape2; }, {231, 132, 231 + 161, 132 + 82}, 20},
-      {"Shape3", [](const TForm1& f) -> const TShape& { return f.Shape3; }, {407, 138, 407 + 68, 138 + 65}, 16},
+      {"userFrame", [](const TForm1& f) -> const TShape& { return f.userFrame; }, {48, 132, 48 + 161, 132 + 82}, 20},
+      {"partnerFrame", [](const TForm1& f) -> const TShape& { return f.partnerFrame; }, {231, 132, 231 + 161, 132 + 82}, 20},
+      {"forecastButtonRing", [](const TForm1& f) -> const TShape& { return f.forecastButtonRing; }, {407, 138, 407 + 68, 138 + 65}, 16},
   };
   for (const FigureCase& c : cases) {
     const TShape& shape = c.shape(*form);
@@ -238,7 +238,7 @@ TEST_F(PaintedItems, FramesAreWhiteInsideWithTheirPenAroundAndRoundedCorners) {
   const Rendering picture = Rendering::Of(*form);
   const COLORREF pen = RGB(128, 64, 64);
   const COLORREF white = RGB(255, 255, 255);
-  // Shape1: 47,131 162x83, pen 2. Its left edge halfway down, then inside.
+  // userFrame: 47,131 162x83, pen 2. Its left edge halfway down, then inside.
   EXPECT_EQ(picture.At(47, 172), pen);
   EXPECT_EQ(picture.At(48, 172), pen);
   EXPECT_EQ(picture.At(55, 172), white);
@@ -246,10 +246,10 @@ TEST_F(PaintedItems, FramesAreWhiteInsideWithTheirPenAroundAndRoundedCorners) {
   EXPECT_EQ(picture.At(128, 213), pen);   // bottom edge
   EXPECT_NE(picture.At(47, 131), pen);    // the corner is rounded away
   EXPECT_NE(picture.At(47, 131), white);
-  // Shape2 the same, further right.
+  // partnerFrame the same, further right.
   EXPECT_EQ(picture.At(231, 172), pen);
   EXPECT_EQ(picture.At(240, 172), white);
-  // Shape3: a ring in its colour around a white disc behind the button face.
+  // forecastButtonRing: a ring in its colour around a white disc behind the button face.
   EXPECT_EQ(picture.At(407, 170), RGB(171, 47, 20));
   EXPECT_EQ(picture.At(415, 170), white);
   EXPECT_NE(picture.At(407, 139), RGB(171, 47, 20));  // an ellipse has no corners
@@ -257,9 +257,9 @@ TEST_F(PaintedItems, FramesAreWhiteInsideWithTheirPenAroundAndRoundedCorners) {
 
 TEST_F(PaintedItems, PicturesCoverTheClientButItsBottomRow) {
   const Rendering picture = Rendering::Of(*form);
-  ASSERT_TRUE(form->Image1.HasPicture());
-  ASSERT_TRUE(form->Image2.HasPicture());
-  ASSERT_TRUE(form->Image3.HasPicture());
+  ASSERT_TRUE(form->backgroundPicture.HasPicture());
+  ASSERT_TRUE(form->logoPicture.HasPicture());
+  ASSERT_TRUE(form->forecastButtonFace.HasPicture());
   // Row 583 lies below the background picture: the button-face colour.
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   for (int x : {0, 100, 300, 589}) EXPECT_EQ(picture.At(x, 583), face) << x;

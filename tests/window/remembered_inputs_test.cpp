@@ -370,11 +370,11 @@ std::string PickedDate(HWND picker) {
 }
 
 Inputs ShownInputs(const TForm1& form) {
-  const Inputs inputs{ShownText(form.Edit1.Handle()), ShownText(form.Edit2.Handle()),
-                      PickedDate(form.DateTimePicker1.Handle()), PickedDate(form.DateTimePicker2.Handle())};
+  const Inputs inputs{ShownText(form.userNameField.Handle()), ShownText(form.partnerNameField.Handle()),
+                      PickedDate(form.userBirthDatePicker.Handle()), PickedDate(form.partnerBirthDatePicker.Handle())};
   // What the picker shows must be the date it holds.
-  EXPECT_EQ(ShownText(form.DateTimePicker1.Handle()), inputs.userDate);
-  EXPECT_EQ(ShownText(form.DateTimePicker2.Handle()), inputs.partnerDate);
+  EXPECT_EQ(ShownText(form.userBirthDatePicker.Handle()), inputs.userDate);
+  EXPECT_EQ(ShownText(form.partnerBirthDatePicker.Handle()), inputs.partnerDate);
   return inputs;
 }
 
@@ -397,10 +397,10 @@ void EndSession(TForm1& form) {
 }
 
 void TypeInputs(TForm1& form, const Inputs& inputs) {
-  form.Edit1.SetText(inputs.userName);
-  form.Edit2.SetText(inputs.partnerName);
-  form.DateTimePicker1.SetDate(DateOf(inputs.userDate.c_str()));
-  form.DateTimePicker2.SetDate(DateOf(inputs.partnerDate.c_str()));
+  form.userNameField.SetText(inputs.userName);
+  form.partnerNameField.SetText(inputs.partnerName);
+  form.userBirthDatePicker.SetDate(DateOf(inputs.userDate.c_str()));
+  form.partnerBirthDatePicker.SetDate(DateOf(inputs.partnerDate.c_str()));
 }
 
 // The four stored values, each as a REG_SZ text, or "<missing>" / "<type N>".
@@ -628,7 +628,7 @@ TEST_F(FormInputsTest, AfterTheErrorBoxTheWindowIsMadeAndShownAsUsual) {
   RunUntilIdle(*form);
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
   EXPECT_EQ(ShownInputs(*form), (Inputs{"Иван", "", "21.06.1980", "31.08.1982"}));
-  EXPECT_EQ(GetFocus(), form->Edit1.Handle());
+  EXPECT_EQ(GetFocus(), form->userNameField.Handle());
 }
 
 TEST_F(FormInputsTest, ALongStoredNameCanBeShortenedButNotLengthened) {
@@ -636,13 +636,13 @@ TEST_F(FormInputsTest, ALongStoredNameCanBeShortenedButNotLengthened) {
   auto form = MakeForm();
   form->Show();
   RunUntilIdle(*form);
-  ASSERT_EQ(form->Edit1.Text(), "Александра-Виктория1");
-  SetFocus(form->Edit1.Handle());
+  ASSERT_EQ(form->userNameField.Text(), "Александра-Виктория1");
+  SetFocus(form->userNameField.Handle());
   PressKey(*form, VK_END);
   PressKey(*form, 'A');
-  EXPECT_EQ(form->Edit1.Text(), "Александра-Виктория1") << "typing beyond 12 characters is refused";
+  EXPECT_EQ(form->userNameField.Text(), "Александра-Виктория1") << "typing beyond 12 characters is refused";
   PressKey(*form, VK_BACK);
-  EXPECT_EQ(form->Edit1.Text(), "Александра-Виктория");
+  EXPECT_EQ(form->userNameField.Text(), "Александра-Виктория");
 }
 
 TEST_F(FormInputsTest, AfterABadValueTheCloseWritesFourGoodOnesAndTheNextStartIsQuiet) {
