@@ -186,12 +186,17 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT object = accessibility_.AnswerGetObject(wParam, lParam)) return object;
+      break;
     case WM_NCDESTROY: {
+      accessibility_.WindowDestroyed();
       const HWND window = handle_;
       handle_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     }
     default:
+      if (accessibility_.RunPostedAction(message, wParam)) return 0;
       break;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
@@ -337,6 +342,7 @@ void TForm1::OnForecastButtonClick() {
   // The texts as they stand: untrimmed, perhaps empty.
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
+  const Form1Accessibility::ForecastAnnouncement announcement(accessibility_);
   RunForecast(input, *this, horoscopePages);
 }
 
@@ -368,10 +374,13 @@ void TForm1::SetLabelCaption(TLabel& label, const std::string& text) {
   if (!label.SetCaption(text)) return;
   Invalidate(before);
   Invalidate(label.BoundsRect());
+  accessibility_.TextChanged(label);
 }
 
 void TForm1::SetLabelVisible(TLabel& label, bool visible) {
-  if (label.SetVisible(visible)) Invalidate(label.BoundsRect());
+  if (!label.SetVisible(visible)) return;
+  Invalidate(label.BoundsRect());
+  accessibility_.VisibilityChanged(label);
 }
 
 std::string TForm1::InfoText() { return horoscopeText.Caption(); }

@@ -22,6 +22,7 @@
 #include "controls/picture.h"
 #include "controls/shape.h"
 #include "forecast_run.h"
+#include "form1_accessibility.h"
 #include "horoscope_page_source.h"
 #include "remembered_inputs.h"
 
@@ -164,4 +165,6 @@ class TForm1 final : public ForecastView {
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;
+  // What screen readers find of the window and hear from it.
+  Form1Accessibility accessibility_{*this};
 };
