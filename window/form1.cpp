@@ -131,6 +131,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintItems(reinterpret_cast<HDC>(wParam), all);
       return 0;
     }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      // High contrast on or off, or its colours changed: painted anew.
+      if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -223,6 +228,10 @@ void TForm1::OnClose() {
 // Painting.
 
 void TForm1::PaintItems(HDC dc, const RECT& area) const {
+  if (IsHighContrast && IsHighContrast()) {
+    PaintItemsInHighContrast(dc, area);
+    return;
+  }
   // The button-face colour shows only where no picture covers the client.
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
   for (const TGraphicItem* item : paintOrder_) {

@@ -89,6 +89,9 @@ class TForm1 final : public ForecastView {
 
   // How the link opens an address; the shell's "open" verb unless replaced.
   std::function<void(HWND owner, const std::wstring& address)> OpenAddress;
+  // Whether Windows' high-contrast mode is on, asked at every paint; the
+  // system's setting unless replaced.
+  std::function<bool()> IsHighContrast = &TForm1::HighContrastIsOn;
 
  private:
   GdiObject<HFONT> defaultFont_;
@@ -140,6 +143,8 @@ class TForm1 final : public ForecastView {
   void CreateWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
+  static bool HighContrastIsOn();
+  void PaintItemsInHighContrast(HDC dc, const RECT& area) const;
   void OnMouseMove(POINT clientPoint);
   void Entered(const TGraphicItem* item);
   const TGraphicItem* ItemUnderPointer() const;
