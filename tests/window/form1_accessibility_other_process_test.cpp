@@ -2,13 +2,14 @@
 // the program and reads its window through Active Accessibility, across the
 // process boundary as a screen reader does, finds every element with its
 // name and role, presses the forecast button through its default action,
-// and holds the objects past the program's end.
+// hears the forecast's events, and holds the objects past the program's end.
 
 #include <windows.h>
 #include <oleacc.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ namespace {
 namespace layout = Form1Layout;
 
 constexpr DWORD kPatience = 20000;  // no machine needs this long
+// EVENT_OBJECT_LIVEREGIONCHANGED, of Windows 8, newer than the headers give here.
+constexpr DWORD kLiveRegionChanged = 0x8019;
 
 std::wstring ProgramPath() {
   wchar_t own[MAX_PATH] = {};
@@ -163,6 +166,40 @@ TEST(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndO
       << "the default action showed no box";
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor(program.Process(), [&] { return !IsWindow(box); }));
+
+  // With both names typed, the press runs a forecast. Its page comes from
+  // the program's own horoscope address on this machine, which may serve it
+  // or refuse; either way the listener hears the texts change and, last,
+  // the end announced on the horoscope text, whose name is then the one
+  // the tree gives.
+  HWND nameFields[2] = {};
+  ASSERT_EQ(WindowFromAccessibleObject(seen[4].object.Get(), &nameFields[0]), S_OK);
+  ASSERT_EQ(WindowFromAccessibleObject(seen[7].object.Get(), &nameFields[1]), S_OK);
+  SendMessageW(nameFields[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Иван"));
+  SendMessageW(nameFields[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Мария"));
+  EXPECT_EQ(ReadElement(seen[4].object, CHILDID_SELF).value, L"Иван");
+  {
+    EventListener listener;
+    ASSERT_EQ(root->accDoDefaultAction(button), S_OK);
+    const auto ended = [&] {
+      // A box that says the page could not be had is closed as the user would.
+      if (const HWND failed = VisibleWindowOf(program.Id(), L"#32770")) PostMessageW(failed, WM_COMMAND, IDOK, 0);
+      const std::vector<HeardEvent> heard = listener.ChildEventsOf(window);
+      return !heard.empty() && heard.back().event == kLiveRegionChanged;
+    };
+    ASSERT_TRUE(WaitFor(program.Process(), ended)) << "the end of the forecast was not heard";
+    const std::vector<HeardEvent> heard = listener.ChildEventsOf(window);
+    EXPECT_EQ(heard.front().event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
+    EXPECT_EQ(heard.front().childId, 11);
+    EXPECT_EQ(heard.back().childId, 11);
+    EXPECT_EQ(heard.back().name, ReadElement(root, 11).name);
+    const auto heardOf = [&](DWORD event, LONG child) {
+      return std::any_of(heard.begin(), heard.end(),
+                         [&](const HeardEvent& e) { return e.event == event && e.childId == child; });
+    };
+    EXPECT_TRUE(heardOf(EVENT_OBJECT_HIDE, 12));
+    EXPECT_TRUE(heardOf(EVENT_OBJECT_HIDE, 13));
+  }
 
   // The user closes the program; the reader still holds its objects.
   const ComPtr<IAccessible> nameField = seen[4].object;
