@@ -150,3 +150,11 @@ std::vector<HeardEvent> EventListener::ChildEventsOf(HWND window) const {
   }
   return events;
 }
+
+std::vector<HeardEvent> EventListener::EventsOfKind(DWORD event) const {
+  std::vector<HeardEvent> events;
+  for (const HeardEvent& heard : *g_heard) {
+    if (heard.event == event) events.push_back(heard);
+  }
+  return events;
+}

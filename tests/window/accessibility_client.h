@@ -65,6 +65,8 @@ class EventListener {
   EventListener& operator=(const EventListener&) = delete;
   // The events about the client area's children of `window`, in order.
   std::vector<HeardEvent> ChildEventsOf(HWND window) const;
+  // The events of one kind, of any window, in order.
+  std::vector<HeardEvent> EventsOfKind(DWORD event) const;
 
  private:
   HWINEVENTHOOK hook_;

@@ -188,6 +188,34 @@ TEST_F(Form1ForScreenReader, TheButtonAndTheLinkHaveTheirDefaultActionsAndTheTex
   EXPECT_EQ(ReadElement(focused, CHILDID_SELF).name, L"Ваше имя");
 }
 
+TEST_F(Form1ForScreenReader, AReaderFollowingTheFocusHearsTheNamesOfTheInputsTabbedTo) {
+  EventListener listener;
+  struct Step {
+    HWND control;
+    const wchar_t* name;
+  };
+  for (const Step& step : {Step{form->userBirthDatePicker.Handle(), L"Ваша дата рождения"},
+                           Step{form->partnerNameField.Handle(), L"Имя избранницы/избранника"},
+                           Step{form->partnerBirthDatePicker.Handle(), L"Дата рождения избранницы/избранника"},
+                           Step{form->userNameField.Handle(), L"Ваше имя"}}) {
+    SCOPED_TRACE(Narrow(step.name));
+    PressKey(*form, VK_TAB);
+    ASSERT_EQ(GetFocus(), step.control);
+    const auto heard = [&] {
+      for (const HeardEvent& e : listener.EventsOfKind(EVENT_OBJECT_FOCUS)) {
+        if (e.window == step.control) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(RunUntil(*form, heard)) << "no focus event for the control";
+    for (const HeardEvent& e : listener.EventsOfKind(EVENT_OBJECT_FOCUS)) {
+      if (e.window == step.control) {
+        EXPECT_EQ(e.name, step.name);
+      }
+    }
+  }
+}
+
 TEST_F(Form1ForScreenReader, AHitTestGivesTheElementUnderThePoint) {
   for (const SeenElement& element : ChildrenOf(root)) {
     SCOPED_TRACE(Narrow(element.name));
