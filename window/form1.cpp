@@ -131,6 +131,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintItems(reinterpret_cast<HDC>(wParam), all);
       return 0;
     }
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      // High contrast on or off, or its colours changed: painted anew.
+      if (handle_) InvalidateRect(handle_, nullptr, FALSE);
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -186,12 +191,17 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT object = accessibility_.AnswerGetObject(wParam, lParam)) return object;
+      break;
     case WM_NCDESTROY: {
+      accessibility_.WindowDestroyed();
       const HWND window = handle_;
       handle_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     }
     default:
+      if (accessibility_.RunPostedAction(message, wParam)) return 0;
       break;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
@@ -218,6 +228,10 @@ void TForm1::OnClose() {
 // Painting.
 
 void TForm1::PaintItems(HDC dc, const RECT& area) const {
+  if (IsHighContrast && IsHighContrast()) {
+    PaintItemsInHighContrast(dc, area);
+    return;
+  }
   // The button-face colour shows only where no picture covers the client.
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
   for (const TGraphicItem* item : paintOrder_) {
@@ -337,6 +351,7 @@ void TForm1::OnForecastButtonClick() {
   // The texts as they stand: untrimmed, perhaps empty.
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
+  const Form1Accessibility::ForecastAnnouncement announcement(accessibility_);
   RunForecast(input, *this, horoscopePages);
 }
 
@@ -368,10 +383,13 @@ void TForm1::SetLabelCaption(TLabel& label, const std::string& text) {
   if (!label.SetCaption(text)) return;
   Invalidate(before);
   Invalidate(label.BoundsRect());
+  accessibility_.TextChanged(label);
 }
 
 void TForm1::SetLabelVisible(TLabel& label, bool visible) {
-  if (label.SetVisible(visible)) Invalidate(label.BoundsRect());
+  if (!label.SetVisible(visible)) return;
+  Invalidate(label.BoundsRect());
+  accessibility_.VisibilityChanged(label);
 }
 
 std::string TForm1::InfoText() { return horoscopeText.Caption(); }

@@ -22,6 +22,7 @@
 #include "controls/picture.h"
 #include "controls/shape.h"
 #include "forecast_run.h"
+#include "form1_accessibility.h"
 #include "horoscope_page_source.h"
 #include "remembered_inputs.h"
 
@@ -88,6 +89,9 @@ class TForm1 final : public ForecastView {
 
   // How the link opens an address; the shell's "open" verb unless replaced.
   std::function<void(HWND owner, const std::wstring& address)> OpenAddress;
+  // Whether Windows' high-contrast mode is on, asked at every paint; the
+  // system's setting unless replaced.
+  std::function<bool()> IsHighContrast = &TForm1::HighContrastIsOn;
 
  private:
   GdiObject<HFONT> defaultFont_;
@@ -139,6 +143,8 @@ class TForm1 final : public ForecastView {
   void CreateWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
+  static bool HighContrastIsOn();
+  void PaintItemsInHighContrast(HDC dc, const RECT& area) const;
   void OnMouseMove(POINT clientPoint);
   void Entered(const TGraphicItem* item);
   const TGraphicItem* ItemUnderPointer() const;
@@ -164,4 +170,6 @@ class TForm1 final : public ForecastView {
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;
+  // What screen readers find of the window and hear from it.
+  Form1Accessibility accessibility_{*this};
 };

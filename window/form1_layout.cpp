@@ -99,6 +99,7 @@ void TForm1::CreateWindowAndControls(HINSTANCE instance) {
   partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
   partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
                          BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
+  accessibility_.NameInputs();
   if (dpi_ != kLayoutDpi) FitWindowToDpi();
 }
 

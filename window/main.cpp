@@ -1,6 +1,7 @@
 // Orvessa: a love forecast for a couple.
 
 #include <windows.h>
+#include <objbase.h>
 
 #include "application.h"
 #include "build_settings.h"
@@ -9,7 +10,22 @@
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
 
+namespace {
+
+// COM on the window's thread, for as long as the window lives: screen
+// readers reach the window's accessible object through it.
+struct ComOnThisThread {
+  ComOnThisThread() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComOnThisThread() {
+    if (SUCCEEDED(result)) CoUninitialize();
+  }
+  HRESULT result;
+};
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const ComOnThisThread com;
   TApplication Application(instance);
   Application.Initialize();
   Application.SetTitle("Orvessa");

@@ -1,7 +1,8 @@
 #!/bin/sh
 # orvessa.exe must run on a bare Windows: it may import only the system's own
 # DLLs, never a MinGW runtime (libstdc++, libgcc, libwinpthread) that a user
-# would not have. It must also be a GUI program, so no console opens with it.
+# would not have (oleacc.dll, Active Accessibility, is part of every Windows).
+# It must also be a GUI program, so no console opens with it.
 #   check_imports.sh OBJDUMP EXE
 objdump=$1 exe=$2
 # objdump speaks the locale's language; its field names are matched in English.
@@ -16,7 +17,7 @@ for dll in $dlls; do
   case $(printf '%s' "$dll" | tr 'A-Z' 'a-z') in
     kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|shell32.dll|advapi32.dll|ws2_32.dll|\
     msvcrt.dll|ucrtbase.dll|api-ms-win-crt-*.dll|api-ms-win-core-*.dll|ole32.dll|oleaut32.dll|\
-    uxtheme.dll|comdlg32.dll|shlwapi.dll|version.dll|imm32.dll|winmm.dll|bcrypt.dll)
+    uxtheme.dll|comdlg32.dll|shlwapi.dll|version.dll|imm32.dll|winmm.dll|bcrypt.dll|oleacc.dll)
       echo "ok       $dll" ;;
     *)
       echo "FORBIDDEN $dll"; status=1 ;;

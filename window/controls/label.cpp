@@ -24,13 +24,15 @@ UINT TLabel::DrawFlags() const {
   return flags;
 }
 
-void TLabel::Paint(HDC dc) const {
+void TLabel::Paint(HDC dc) const { PaintInColour(dc, fontColor_); }
+
+void TLabel::PaintInColour(HDC dc, COLORREF color) const {
   if (!visible_ || caption_.empty()) return;
   const std::wstring text = WideFrom1251(caption_);
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, bounds_.left, bounds_.top, bounds_.right, bounds_.bottom);
   SelectObject(dc, font_.Get());
-  SetTextColor(dc, fontColor_);
+  SetTextColor(dc, color);
   SetBkMode(dc, TRANSPARENT);
   RECT area = bounds_;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags());

@@ -25,6 +25,8 @@ class TLabel final : public TGraphicItem {
          std::string caption = {});
 
   void Paint(HDC dc) const override;
+  // Paints the text in another colour than its own (high contrast).
+  void PaintInColour(HDC dc, COLORREF color) const;
   void SetDpi(UINT dpi) override;
 
   const std::string& Caption() const { return caption_; }

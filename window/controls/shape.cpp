@@ -35,10 +35,14 @@ int TShape::CornerSize() const {
 }
 
 void TShape::Paint(HDC dc) const {
+  PaintInColours(dc, penColor_, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+void TShape::PaintInColours(HDC dc, COLORREF penColor, HBRUSH fill) const {
   if (!visible_) return;
-  GdiObject<HPEN> pen(CreatePen(PS_SOLID, penWidth_, penColor_));
+  GdiObject<HPEN> pen(CreatePen(PS_SOLID, penWidth_, penColor));
   SelectedObject usePen(dc, pen.Get());
-  SelectedObject useBrush(dc, GetStockObject(WHITE_BRUSH));
+  SelectedObject useBrush(dc, fill);
   const RECT f = FigureRect();
   if (figure_ == ShapeFigure::Ellipse) {
     Ellipse(dc, f.left, f.top, f.right, f.bottom);

@@ -13,6 +13,9 @@ class TShape final : public TGraphicItem {
   TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int penWidth);
 
   void Paint(HDC dc) const override;
+  // Paints the figure with another pen colour and filling than its own
+  // (high contrast).
+  void PaintInColours(HDC dc, COLORREF penColor, HBRUSH fill) const;
   void SetDpi(UINT dpi) override;
 
   COLORREF PenColor() const { return penColor_; }
