@@ -8,8 +8,10 @@
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
+#include "running_mark.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const RunningMark runningMark;  // tells the installer that the program runs
   TApplication Application(instance);
   Application.Initialize();
   Application.SetTitle("Orvessa");
