@@ -258,19 +258,26 @@ SectionEnd
 
 ; The uninstaller runs from the folder it removes, and Windows deletes no
 ; file that a process runs. So it ends by starting a copy of itself from the
-; temporary folder, with /REMOVE-AFTER=<a handle to this process>: that copy
-; waits for this process to end, then deletes uninstall.exe and the folder.
-; The copy's own file is opened to be deleted on close and the handle handed
-; down to it, so Windows deletes the copy once it ends too.
+; temporary folder, with /REMOVE-AFTER=<this process's id>: that copy waits
+; for this process to end, then deletes uninstall.exe and the folder. The
+; copy cannot delete its own file either: it asks Windows to at the next
+; restart, as NSIS does for the copy it runs an uninstaller from (allowed
+; only with administrator rights; else the temporary folder's cleanup takes it).
 Function un.onInit
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/REMOVE-AFTER=" $1
   ${IfNot} ${Errors}
-    System::Call 'kernel32::WaitForSingleObject(p r1, i -1)'
-    System::Call 'kernel32::CloseHandle(p r1)'
+    IntOp $1 $1 + 0
+    ; A process that has ended already cannot be opened, and needs no wait.
+    System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2'
+    ${If} $2 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r2, i -1)'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    Delete /REBOOTOK "$EXEPATH"
     !insertmacro QUIT_WITH 0
   ${EndIf}
   Push "$INSTDIR\orvessa.exe"
@@ -278,37 +285,17 @@ Function un.onInit
   Call un.WaitForProgramClosed
 FunctionEnd
 
-!define DELETE_AND_SYNCHRONIZE 0x00110000
-!define FILE_SHARE_ALL 7
-!define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
-!define DUPLICATE_SAME_ACCESS 2
-
 Function un.RemoveThisFileAfterExit
   GetTempFileName $R0
   CopyFiles /SILENT "$EXEPATH" "$R0"
-  ; SECURITY_ATTRIBUTES { nLength, (padding), lpSecurityDescriptor, bInheritHandle = TRUE }
-  System::Call '*(i 24, i 0, p 0, i 1, i 0) p .R1'
-  System::Call 'kernel32::CreateFileW(w R0, i ${DELETE_AND_SYNCHRONIZE}, i ${FILE_SHARE_ALL}, p R1, i ${OPEN_EXISTING}, i ${FILE_FLAG_DELETE_ON_CLOSE}, p 0) p .R2'
-  System::Call 'kernel32::GetCurrentProcess() p .R3'
-  System::Call 'kernel32::DuplicateHandle(p R3, p R3, p R3, *p .R4, i ${SYNCHRONIZE}, i 1, i 0) i .r0'
-  ; STARTUPINFOW (104 bytes, cb first) and PROCESS_INFORMATION (24 bytes).
-  System::Call '*(i 104, &i100) p .R5'
-  System::Call '*(&i24) p .R6'
-  System::Call 'kernel32::CreateProcessW(w R0, w `"$R0" /REMOVE-AFTER=$R4 _?=$INSTDIR`, p 0, p 0, i 1, i 0, p 0, p 0, p R5, p R6) i .r0'
-  ${If} $0 <> 0
-    System::Call '*$R6(p .r1, p .r2)'
-    System::Call 'kernel32::CloseHandle(p r1)'
-    System::Call 'kernel32::CloseHandle(p r2)'
-  ${Else}
+  System::Call 'kernel32::GetCurrentProcessId() i .R1'
+  ClearErrors
+  Exec '"$R0" /REMOVE-AFTER=$R1 _?=$INSTDIR'
+  ${If} ${Errors}
     ; Without the copy the file and the folder go at the next restart.
     Delete /REBOOTOK "$INSTDIR\uninstall.exe"
     RMDir /REBOOTOK "$INSTDIR"
   ${EndIf}
-  System::Call 'kernel32::CloseHandle(p R4)'
-  System::Call 'kernel32::CloseHandle(p R2)'
-  System::Free $R1
-  System::Free $R5
-  System::Free $R6
 FunctionEnd
 
 ; The user's remembered inputs (HKCU\Software\Veltamir) are the user's and
