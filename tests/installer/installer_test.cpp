@@ -623,7 +623,10 @@ TEST(Setup, IsDpiAwareAndHasItsIconInEverySizeFrom16To256) {
   const ProgramResources setup(kSetup);
   const std::string manifest = setup.First(RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
-  EXPECT_NE(manifest.find("<dpiAware>true</dpiAware>"), std::string::npos) << manifest;
+  // <dpiAware xmlns="...">true</dpiAware>, the system-aware setting.
+  const auto dpi_aware = manifest.find("<dpiAware");
+  ASSERT_NE(dpi_aware, std::string::npos) << manifest;
+  EXPECT_EQ(manifest.substr(manifest.find('>', dpi_aware) + 1, 4), "true") << manifest;
 
   const std::string group = setup.First(RT_GROUP_ICON);
   ASSERT_GE(group.size(), 6u);
