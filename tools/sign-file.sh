@@ -12,7 +12,9 @@
 set -euo pipefail
 [ $# = 2 ] || { sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 in=$1 out=$2
-tmp=$(mktemp "$out.signing.XXXXXX")
+# osslsigncode writes only a file that is not there yet.
+tmp=$out.signing.$$
+rm -f "$tmp"
 trap 'rm -f "$tmp"' EXIT
 timestamp=()
 [ -z "${ORVESSA_SIGN_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$ORVESSA_SIGN_TIMESTAMP_URL")
