@@ -26,17 +26,17 @@
 #
 # BUILD_ROOT (default build/) holds the build tree, build/release.
 set -euo pipefail
+site=
+if [ $# = 2 ] && [ "$1" = --site ] && [ -n "$2" ]; then
+  site=$(realpath -m "$2")  # from where this was started
+  shift 2
+fi
 cd "$(dirname "$0")"
 root=$PWD
 source tools/install-deps.sh
 
-site=
-case "$*" in
-  "") ;;
-  --site\ *) [ $# = 2 ] && site=$2 ;;
-esac
-if [ $# -gt 0 ] && [ -z "$site" ]; then
-  sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'
+if [ $# -gt 0 ]; then
+  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 orvessa_install_deps
@@ -135,6 +135,6 @@ fi
 [ -n "${ORVESSA_GPG_KEY:-}" ] || echo "SHA256SUMS has no signature (no ORVESSA_GPG_KEY)."
 
 if [ -n "$site" ]; then
-  sample-site/lay-release.py dist "$site"
+  sample-site/lay-release.py "$site" dist
   echo "Laid into the site at $site (home page and downloads/)."
 fi

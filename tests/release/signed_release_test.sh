@@ -7,7 +7,8 @@
 #    unsigned release's orvessa.exe, and as the unsigned setup of this run;
 #  - SHA256SUMS lists the three files, the zip holds the signed program, and
 #    SHA256SUMS.asc is a good signature of SHA256SUMS by that key;
-#  - two clones signed with the same key give the same bytes.
+#  - two clones signed with the same key give the same bytes;
+#  - ./release.sh --site lays it into a site folder, the home page listing it.
 #
 #   tests/release/signed_release_test.sh WORKDIR
 # WORKDIR is tools/check-reproducible.sh's: its two clones have built the
@@ -36,8 +37,12 @@ export ORVESSA_GPG_KEY=release@orvessa.invalid
 
 first=${clones[0]}
 cp "$first/dist/orvessa.exe" "$keys/unsigned-orvessa.exe"
+# The first also lays the release into a site folder, as a maker publishes it.
+site=$keys/site
 for clone in "${clones[@]}"; do
-  (cd "$clone" && BUILD_ROOT= ./release.sh) >"$clone/signed-release.log" 2>&1 \
+  options=()
+  [ "$clone" != "$first" ] || options=(--site "$site")
+  (cd "$clone" && BUILD_ROOT= ./release.sh "${options[@]}") >"$clone/signed-release.log" 2>&1 \
     || { tail -n 30 "$clone/signed-release.log"; fail "signed release in $clone"; }
 done
 
@@ -76,6 +81,13 @@ PY
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log" \
   || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
 echo "ok   SHA256SUMS lists the three files and its signature verifies"
+
+for file in $(cd "$dist" && ls); do
+  cmp -s "$dist/$file" "$site/downloads/$file" || fail "--site: downloads/$file is not the release's"
+done
+grep -q 'href="downloads/SHA256SUMS.asc"' "$site/index.html" || fail "--site: the home page lacks the signature"
+grep -q "$(cut -c1-64 "$dist/SHA256SUMS" | head -n 1)" "$site/index.html" || fail "--site: the home page lacks the checksums"
+echo "ok   ./release.sh --site lays the signed release into the site"
 
 for file in $(cd "$dist" && ls | grep -v '\.asc$'); do
   cmp -s "$dist/$file" "${clones[1]}/dist/$file" || fail "signed $file differs between the clones"
