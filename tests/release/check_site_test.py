@@ -117,6 +117,15 @@ class HomePageAndDownloads(unittest.TestCase):
             server.server_close()
         return done.returncode, done.stdout
 
+    def test_the_committed_home_page_is_the_one_its_frame_gives(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as site:
+            subprocess.run([sys.executable, str(ROOT / "sample-site" / "lay-release.py"), site],
+                           check=True)
+            written = (pathlib.Path(site) / "index.html").read_bytes()
+        self.assertEqual(written, (ROOT / "sample-site" / "index.html").read_bytes(),
+                         "run sample-site/lay-release.py sample-site after editing src/home.html")
+
     def test_a_release_laid_into_the_site_passes(self):
         code, out = self.check(released_site())
         self.assertEqual(code, 0, out)
