@@ -163,8 +163,9 @@ Function ${prefix}WaitForProgramClosed
     ${If} ${Silent}
       !insertmacro QUIT_WITH ${EXIT_PROGRAM_RUNNING}
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$1" IDRETRY +2
-    !insertmacro QUIT_WITH ${EXIT_PROGRAM_RUNNING}
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$1" IDRETRY`
+      !insertmacro QUIT_WITH ${EXIT_PROGRAM_RUNNING}
+    ${EndIf}
   ${Loop}
 FunctionEnd
 !macroend
@@ -194,8 +195,9 @@ Function .onInit
       ${If} ${Silent}
         !insertmacro QUIT_WITH ${EXIT_NEWER_INSTALLED}
       ${EndIf}
-      MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(DowngradeQuestion)" IDYES +2
-      !insertmacro QUIT_WITH ${EXIT_NEWER_INSTALLED}
+      ${IfNot} ${Cmd} `MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(DowngradeQuestion)" IDYES`
+        !insertmacro QUIT_WITH ${EXIT_NEWER_INSTALLED}
+      ${EndIf}
       StrCpy $WelcomeText "$(DowngradeText)"
     ${EndIf}
   ${EndIf}

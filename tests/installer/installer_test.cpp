@@ -309,10 +309,14 @@ class InstalledFileHeldOpen : public Blocker {
 struct BlockerCase {
   const char* name;
   std::function<std::unique_ptr<Blocker>()> make;
+  // What the setup asks of the user meanwhile.
+  const wchar_t* question;
 };
 const BlockerCase kBlockers[] = {
-    {"windowless program", [] { return std::make_unique<WindowlessProgram>(); }},
-    {"installed file held open", [] { return std::make_unique<InstalledFileHeldOpen>(); }},
+    {"windowless program", [] { return std::make_unique<WindowlessProgram>(); },
+     L"Orvessa сейчас работает. Закройте её и нажмите «Повтор»"},
+    {"installed file held open", [] { return std::make_unique<InstalledFileHeldOpen>(); },
+     L"сейчас занят другой программой. Закройте её и нажмите «Повтор»"},
 };
 
 // Waits for a visible dialog of the given process (a message box or the
@@ -554,6 +558,28 @@ TEST_F(Installer, UninstallCommandOfAProgramInUseAsksAndCancelReturns3) {
   EXPECT_TRUE(EntryExists());
 }
 
+TEST_F(Installer, RetryAfterTheProgramIsClosedGoesOnToTheWelcomePage) {
+  for (const BlockerCase& blocker_case : kBlockers) {
+    SCOPED_TRACE(blocker_case.name);
+    ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+    auto blocker = blocker_case.make();
+    ASSERT_TRUE(blocker->InPlace());
+    Process setup(Quoted(kSetup));
+    ASSERT_TRUE(setup.started());
+    const auto box = WaitForDialogShowing(setup.id(), blocker_case.question);
+    EXPECT_TRUE(box) << "no question to the user";
+    blocker.reset();
+    if (box) {
+      PostMessageW(box->window, WM_COMMAND, IDRETRY, 0);
+      EXPECT_TRUE(WaitForDialogShowing(setup.id(), L"Orvessa будет обновлена с версии"))
+          << "no welcome page after Retry";
+    }
+    setup.Kill();
+    setup.Wait();
+    Uninstall();
+  }
+}
+
 TEST_F(Installer, InstallIntoAnotherFolderMovesTheInstallationThere) {
   ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
   PlantInputs();
@@ -579,16 +605,28 @@ TEST_F(Installer, SilentInstallOfAnOlderVersionOverANewerOneStopsWithCode4) {
 
 TEST_F(Installer, InstallOfAnOlderVersionOverANewerOneAsksFirst) {
   ASSERT_EQ(InstallSilently(kSetup), 0u);
-  Process setup(Quoted(kOlderSetup));
-  ASSERT_TRUE(setup.started());
-  const auto box = WaitForDialogShowing(
-      setup.id(), std::wstring(L"Установлена более новая версия Orvessa: ") + ORVESSA_FILE_VERSION);
-  if (!box) setup.Kill();
-  ASSERT_TRUE(box) << "no question to the user";
-  EXPECT_NE(box->text.find(std::wstring(L"более старой версией ") + kOlderVersion), std::wstring::npos);
-  PostMessageW(box->window, WM_COMMAND, IDNO, 0);
-  EXPECT_EQ(setup.Wait(), 4u);
-  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    Process setup(Quoted(kOlderSetup));
+    ASSERT_TRUE(setup.started());
+    const auto box = WaitForDialogShowing(
+        setup.id(), std::wstring(L"Установлена более новая версия Orvessa: ") + ORVESSA_FILE_VERSION);
+    if (!box) setup.Kill();
+    ASSERT_TRUE(box) << "no question to the user";
+    EXPECT_NE(box->text.find(std::wstring(L"более старой версией ") + kOlderVersion),
+              std::wstring::npos);
+    PostMessageW(box->window, WM_COMMAND, answer, 0);
+    if (answer == IDNO) {
+      EXPECT_EQ(setup.Wait(), 4u);
+    } else {
+      EXPECT_TRUE(WaitForDialogShowing(
+          setup.id(), std::wstring(L"будет заменена более старой версией ") + kOlderVersion))
+          << "no welcome page after yes";
+      setup.Kill();
+      setup.Wait();
+    }
+    EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  }
 }
 
 TEST_F(Installer, WelcomePageNamesTheVersionAndAnUpgradeSaysFromWhichToWhich) {

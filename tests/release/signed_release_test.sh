@@ -77,6 +77,10 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     assert z.namelist() == ["orvessa.exe", "readme.txt"], z.namelist()
     assert z.read("orvessa.exe") == open(sys.argv[2], "rb").read()
+    # The read-me as Notepad reads it: UTF-8 with its mark, CR LF lines.
+    readme = z.read("readme.txt")
+    assert readme.startswith(b"\xef\xbb\xbf") and b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b"")
+    assert "переносная версия" in readme.decode("utf-8-sig")
 PY
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log" \
   || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
