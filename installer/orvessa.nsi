@@ -41,6 +41,7 @@ Target amd64-unicode
 !define GENERIC_WRITE_AND_DELETE 0x40010000
 !define OPEN_EXISTING 3
 !define INVALID_HANDLE_VALUE -1
+!define ERROR_ACCESS_DENIED 5
 
 Name "${ORVESSA_PRODUCT_NAME}"
 OutFile "${OUTFILE}"
@@ -126,9 +127,13 @@ Function ${prefix}WaitForProgramClosed
   Push $2
   Push $3
   ${Do}
-    System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${ORVESSA_RUNNING_MUTEX}") p .r0'
+    System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${ORVESSA_RUNNING_MUTEX}") p .r0 ?e'
+    Pop $1  ; the call's last error
     ${If} $0 P<> 0
       System::Call 'kernel32::CloseHandle(p r0)'
+      StrCpy $1 "$(ProgramRunning)"
+    ${ElseIf} $1 = ${ERROR_ACCESS_DENIED}
+      ; There, but not ours to open: the program runs as administrator.
       StrCpy $1 "$(ProgramRunning)"
     ${Else}
       StrCpy $1 ""
