@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build with the
 # sanitizers, the Windows build under Wine, the installer in a fresh Wine
-# prefix, two release builds compared byte for byte, and the fuzzers for a
-# short while.
+# prefix, two release builds compared byte for byte, then signed and laid
+# into the site, and the fuzzers for a short while.
 #
 #   ./test.sh                 all of it
 #   ./test.sh native windows  only the named parts (native, windows,
@@ -83,7 +83,15 @@ fi
 
 if wants release; then
   echo "=== release: two builds compared"
-  tools/check-reproducible.sh "$build_root/reproducible" || failed+=("release reproducibility")
+  if tools/check-reproducible.sh "$build_root/reproducible"; then
+    echo "=== release: signed with a throwaway certificate and key"
+    tests/release/signed_release_test.sh "$build_root/reproducible" || failed+=("release signing")
+    echo "=== release: laid into the site and served with deploy/"
+    tests/release/published_site_test.sh "$build_root/reproducible" "$build_root/reproducible/first/dist" \
+      || failed+=("release site")
+  else
+    failed+=("release reproducibility")
+  fi
 fi
 
 if wants fuzz && [[ ! " ${failed[*]} " =~ " build fuzz " ]]; then

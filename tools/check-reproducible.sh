@@ -6,7 +6,10 @@
 #   tools/check-reproducible.sh [WORKDIR]   (default build/reproducible)
 #
 # Only committed work takes part: the clones hold the commit, not the
-# checkout's changes.
+# checkout's changes. With the signing variables of ./release.sh set, both
+# builds are signed with that key, at the commit's time, and compared as
+# well without their signatures (the bytes that osslsigncode
+# remove-signature gives back, which ./release.sh checks against its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build/reproducible}
@@ -29,11 +32,22 @@ done
 
 first=${clones[0]}/dist second=${clones[1]}/dist
 status=0
-for file in $(cd "$first" && ls); do
+# An OpenPGP signature (SHA256SUMS.asc) carries the time it was made, so
+# it is checked with gpg --verify, not compared.
+for file in $(cd "$first" && ls | grep -v '\.asc$'); do
   if cmp -s "$first/$file" "$second/$file"; then
     echo "same       $file"
   else
     echo "DIFFERENT  $file"
+    status=1
+  fi
+done
+# The files as they were before signing, signed or not.
+for file in $(cd "${clones[0]}/build/release/ship/unsigned" && ls); do
+  if cmp -s "${clones[0]}/build/release/ship/unsigned/$file" "${clones[1]}/build/release/ship/unsigned/$file"; then
+    echo "same       $file, unsigned"
+  else
+    echo "DIFFERENT  $file, unsigned"
     status=1
   fi
 done

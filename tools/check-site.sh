@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Checks a published horoscope site before the users see it: fetches the
-# page of every sign with the program's own HTTP client and text extraction
-# (tools/check-site/, built natively here) and prints per sign whether a
-# non-empty horoscope comes out of it.
+# Checks a published site before the users see it:
+#  - the page of every sign, fetched with the program's own HTTP client and
+#    text extraction (tools/check-site/, built natively here): one line per
+#    sign, whether a non-empty horoscope comes out of it;
+#  - the home page, its picture and the downloads of the release
+#    (tools/check-site/check_home_and_downloads.py): served under the right
+#    types, every file matching the checksum that SHA256SUMS and the page show.
 #
 #   tools/check-site.sh http://www.orvessa.ru
-#   tools/check-site.sh http://127.0.0.1:8047
+#   tools/check-site.sh [--pages] http://127.0.0.1:8047   (--pages: the signs only)
 #
-# Exit 0 when all twelve signs give a horoscope, 1 when any does not, 2 when
-# the tool cannot be built. ORVESSA_CHECK_SITE names an already built tool
-# (the tests use the one of their build); BUILD_ROOT (default build/) holds
-# the tool's build otherwise.
+# Exit 0 when all is well, 1 when anything is not, 2 when the tool cannot be
+# built. ORVESSA_CHECK_SITE names an already built tool (the tests use the
+# one of their build); BUILD_ROOT (default build/) holds the tool's build
+# otherwise.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# = 1 ] || { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+pages_only=0
+if [ "${1:-}" = --pages ]; then pages_only=1; shift; fi
+[ $# = 1 ] || usage
 
 tool=${ORVESSA_CHECK_SITE:-}
 if [ -z "$tool" ]; then
@@ -24,4 +30,10 @@ if [ -z "$tool" ]; then
     || { tail -n 30 "$build/build.log"; echo "cannot build the check; see $build/build.log"; exit 2; }
   tool=$build/tools/check-site/check_site
 fi
-exec "$tool" "$1"
+"$tool" "$1"
+status=$?
+[ "$status" -le 1 ] || exit "$status"
+if [ "$pages_only" = 0 ]; then
+  python3 "$root/tools/check-site/check_home_and_downloads.py" "$1" || status=1
+fi
+exit "$status"

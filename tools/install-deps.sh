@@ -8,6 +8,7 @@ orvessa_packages=(
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick
   nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev
   nsis       # the installer
+  osslsigncode openssl gnupg  # signing a release, and the throwaway keys of its test
   stress-ng  # every core busy, for the tests that must hold on a loaded machine
 )
 

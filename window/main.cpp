@@ -9,6 +9,7 @@
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
+#include "running_mark.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct ComOnThisThread {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const RunningMark runningMark;  // tells the installer that the program runs
   const ComOnThisThread com;
   TApplication Application(instance);
   Application.Initialize();

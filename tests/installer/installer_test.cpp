@@ -8,6 +8,7 @@
 // need one Wine prefix to themselves (./test.sh installer makes a fresh one).
 #include <windows.h>
 #include <shlobj.h>
+#include <winver.h>
 #include <shobjidl.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -31,6 +35,7 @@ const wchar_t* const kExe = ORVESSA_EXE_PATH;
 const wchar_t* const kOlderSetup = ORVESSA_OLDER_SETUP_PATH;
 const wchar_t* const kOlderExe = ORVESSA_OLDER_EXE_PATH;
 const wchar_t* const kOlderVersion = L"1.7.0.45";
+const wchar_t* const kWindowlessProgram = ORVESSA_WINDOWLESS_PROGRAM_PATH;
 
 const wchar_t* const kEntryKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvessa";
 const wchar_t* const kInputsKey = L"Software\\Veltamir\\ZLuna";
@@ -59,6 +64,8 @@ fs::path KnownFolder(REFKNOWNFOLDERID id) {
 
 fs::path InstallFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Orvessa"; }
 fs::path InstalledExe() { return InstallFolder() / L"orvessa.exe"; }
+// A folder of the user's own choosing, for /D=.
+fs::path OtherFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Astrology" / L"Orvessa"; }
 fs::path Shortcut() { return KnownFolder(FOLDERID_Programs) / L"Orvessa.lnk"; }
 
 std::string Bytes(const fs::path& file) {
@@ -110,6 +117,15 @@ std::optional<DWORD> RunToEnd(const std::wstring& command_line) {
   Process process(command_line);
   EXPECT_TRUE(process.started()) << "cannot start, error " << GetLastError();
   return process.Wait();
+}
+
+// The local date as the list of installed programs keeps it: YYYYMMDD.
+std::wstring Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t text[16];
+  swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return text;
 }
 
 std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
@@ -235,13 +251,133 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM found_pointer) {
   return FALSE;
 }
 
+// The entry's command as the list of installed programs runs it.
+std::optional<DWORD> RunEntryCommand(const wchar_t* name) {
+  const auto command = RegText(kEntryKey, name);
+  EXPECT_TRUE(command) << "no " << fs::path(name).string();
+  if (!command) return std::nullopt;
+  return RunToEnd(*command);
+}
+
+
+bool ProgramMarkedRunning() {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, ORVESSA_RUNNING_MUTEX);
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+// What keeps the installer from replacing the program, other than its window.
+class Blocker {
+ public:
+  virtual ~Blocker() = default;
+  virtual bool InPlace() const = 0;
+};
+
+// The program with its window gone and its process still running.
+class WindowlessProgram : public Blocker {
+ public:
+  WindowlessProgram() : process_(Quoted(kWindowlessProgram)) {}
+  ~WindowlessProgram() override {
+    process_.Kill();
+    process_.Wait();
+  }
+  bool InPlace() const override {
+    return process_.started() && WaitFor(ProgramMarkedRunning) && !ProgramWindow();
+  }
+
+ private:
+  Process process_;
+};
+
+// The installed orvessa.exe held open by another program (a virus scanner,
+// a copy of the program started in another session), without the mark.
+class InstalledFileHeldOpen : public Blocker {
+ public:
+  InstalledFileHeldOpen()
+      : file_(CreateFileW(InstalledExe().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr)) {}
+  ~InstalledFileHeldOpen() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  bool InPlace() const override { return file_ != INVALID_HANDLE_VALUE && !ProgramMarkedRunning(); }
+
+ private:
+  HANDLE file_;
+};
+
+struct BlockerCase {
+  const char* name;
+  std::function<std::unique_ptr<Blocker>()> make;
+  // What the setup asks of the user meanwhile.
+  const wchar_t* question;
+};
+const BlockerCase kBlockers[] = {
+    {"windowless program", [] { return std::make_unique<WindowlessProgram>(); },
+     L"Orvessa сейчас работает. Закройте её и нажмите «Повтор»"},
+    {"installed file held open", [] { return std::make_unique<InstalledFileHeldOpen>(); },
+     L"сейчас занят другой программой. Закройте её и нажмите «Повтор»"},
+};
+
+// Waits for a visible dialog of the given process (a message box or the
+// setup's own window) that shows the given text; nullopt when none does.
+std::optional<MessageBoxWindow> WaitForDialogShowing(DWORD process, const std::wstring& text) {
+  MessageBoxWindow box;
+  box.process = process;
+  const bool shown = WaitFor([&] {
+    box.window = nullptr;
+    box.text.clear();
+    EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    return box.window != nullptr && box.text.find(text) != std::wstring::npos;
+  });
+  if (!shown) return std::nullopt;
+  return box;
+}
+
+// The resources of a program file, read as Windows' shell reads them.
+class ProgramResources {
+ public:
+  explicit ProgramResources(const wchar_t* file)
+      : module_(LoadLibraryExW(file, nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+  ~ProgramResources() {
+    if (module_) FreeLibrary(module_);
+  }
+  std::string Bytes(const wchar_t* type, const wchar_t* name) const {
+    HRSRC found = module_ ? FindResourceW(module_, name, type) : nullptr;
+    if (!found) return {};
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module_, found)));
+    return std::string(data, SizeofResource(module_, found));
+  }
+  // The first resource of the type, whatever its name.
+  std::string First(const wchar_t* type) const {
+    std::wstring name;
+    EnumResourceNamesW(
+        module_, type,
+        [](HMODULE, LPCWSTR, LPWSTR found, LONG_PTR name_pointer) -> BOOL {
+          auto& name = *reinterpret_cast<std::wstring*>(name_pointer);
+          name = IS_INTRESOURCE(found) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(found))
+                                       : std::wstring(found);
+          return FALSE;
+        },
+        reinterpret_cast<LONG_PTR>(&name));
+    return name.empty() ? std::string() : Bytes(type, name.c_str());
+  }
+
+ private:
+  HMODULE module_;
+};
+
 void Uninstall() {
-  const auto command = RegText(kEntryKey, L"QuietUninstallString");
-  ASSERT_TRUE(command) << "no QuietUninstallString";
-  ASSERT_EQ(RunToEnd(*command), 0u);
-  // The uninstaller runs on from a copy of itself, so the end of the process
-  // started here is not the end of the work: wait for the entry, which goes last.
-  ASSERT_TRUE(WaitFor([] { return !EntryExists(); })) << "the entry stayed";
+  const auto folder = RegText(kEntryKey, L"InstallLocation");
+  ASSERT_EQ(RunEntryCommand(L"QuietUninstallString"), 0u);
+  // The exit code is the uninstaller's own: when it is 0 the program and
+  // the entry are gone already. Only the uninstaller's file and the folder go
+  // a moment later, once the uninstaller's process has ended.
+  EXPECT_FALSE(EntryExists()) << "the entry stayed";
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(fs::exists(fs::path(*folder) / L"orvessa.exe"));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(*folder); })) << "the folder stayed";
 }
 
 class Installer : public ::testing::Test {
@@ -256,6 +392,7 @@ class Installer : public ::testing::Test {
 };
 
 TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
+  const std::wstring today_before = Today();
   ASSERT_EQ(InstallSilently(kSetup), 0u);
 
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
@@ -273,11 +410,19 @@ TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
       {L"Publisher", ORVESSA_COMPANY},
       {L"DisplayIcon", folder + L"\\orvessa.exe"},
       {L"InstallLocation", folder},
-      {L"UninstallString", L"\"" + folder + L"\\uninstall.exe\""},
-      {L"QuietUninstallString", L"\"" + folder + L"\\uninstall.exe\" /S"},
+      {L"UninstallString", L"\"" + folder + L"\\uninstall.exe\" _?=" + folder},
+      {L"QuietUninstallString", L"\"" + folder + L"\\uninstall.exe\" /S _?=" + folder},
+      {L"URLInfoAbout", ORVESSA_HOME_PAGE},
+      {L"HelpLink", ORVESSA_HOME_PAGE},
+      {L"Comments", ORVESSA_DESCRIPTION},
   };
   for (const Text& text : texts)
-    EXPECT_EQ(RegText(kEntryKey, text.name).value_or(L"(missing)"), text.value) << text.name;
+    EXPECT_EQ(RegText(kEntryKey, text.name).value_or(L"(missing)"), text.value)
+        << fs::path(text.name).string();
+  // The day of the installation, YYYYMMDD; an install just at midnight may
+  // give either day.
+  const auto install_date = RegText(kEntryKey, L"InstallDate").value_or(L"(missing)");
+  EXPECT_TRUE(install_date == today_before || install_date == Today()) << fs::path(install_date);
   EXPECT_EQ(RegNumber(kEntryKey, L"NoModify"), 1u);
   EXPECT_EQ(RegNumber(kEntryKey, L"NoRepair"), 1u);
   // In KiB: at least the program file itself.
@@ -324,22 +469,6 @@ TEST_F(Installer, SilentInstallWhileTheProgramRunsStopsAndChangesNothing) {
   EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
 }
 
-TEST_F(Installer, SilentUninstallWhileTheProgramRunsStopsAndChangesNothing) {
-  ASSERT_EQ(InstallSilently(kSetup), 0u);
-  RunningProgram program;
-  ASSERT_TRUE(program.ShowsItsWindow());
-
-  // "_?=" runs the uninstaller in place instead of from a copy, so its exit
-  // code is the answer.
-  const auto code =
-      RunToEnd(Quoted(InstallFolder() / L"uninstall.exe") + L" /S _?=" + InstallFolder().wstring());
-  ASSERT_TRUE(code) << "the uninstaller did not end";
-  EXPECT_NE(*code, 0u);
-  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
-  EXPECT_TRUE(fs::exists(Shortcut()));
-  EXPECT_TRUE(EntryExists());
-}
-
 TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing) {
   ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
   RunningProgram program;
@@ -357,7 +486,8 @@ TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing
   });
   if (!asked) setup.Kill();
   ASSERT_TRUE(asked) << "no question to the user";
-  EXPECT_NE(box.text.find(L"Закройте её окно"), std::wstring::npos) << "the box says something else";
+  EXPECT_NE(box.text.find(L"Orvessa сейчас работает. Закройте её"), std::wstring::npos)
+      << "the box says something else";
 
   PostMessageW(box.window, WM_COMMAND, IDCANCEL, 0);
   const auto code = setup.Wait();
@@ -365,6 +495,187 @@ TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing
   EXPECT_NE(*code, 0u);
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
   EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+}
+
+TEST_F(Installer, TheRunningProgramHoldsItsMarkUntilItEnds) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  ASSERT_FALSE(ProgramMarkedRunning());
+  {
+    RunningProgram program;
+    ASSERT_TRUE(program.ShowsItsWindow());
+    EXPECT_TRUE(ProgramMarkedRunning());
+  }
+  EXPECT_FALSE(ProgramMarkedRunning());
+}
+
+TEST_F(Installer, SilentInstallOverAProgramInUseStopsWithCode3AndChangesNothing) {
+  for (const BlockerCase& blocker_case : kBlockers) {
+    SCOPED_TRACE(blocker_case.name);
+    ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+    {
+      const auto blocker = blocker_case.make();
+      ASSERT_TRUE(blocker->InPlace());
+      EXPECT_EQ(InstallSilently(kSetup), 3u);
+      EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+      EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+    }
+    Uninstall();
+  }
+}
+
+TEST_F(Installer, QuietUninstallOfAProgramInUseReturns3AndChangesNothing) {
+  for (const BlockerCase& blocker_case : kBlockers) {
+    SCOPED_TRACE(blocker_case.name);
+    ASSERT_EQ(InstallSilently(kSetup), 0u);
+    {
+      const auto blocker = blocker_case.make();
+      ASSERT_TRUE(blocker->InPlace());
+      EXPECT_EQ(RunEntryCommand(L"QuietUninstallString"), 3u);
+      EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+      EXPECT_TRUE(fs::exists(InstallFolder() / L"uninstall.exe"));
+      EXPECT_TRUE(fs::exists(Shortcut()));
+      EXPECT_TRUE(EntryExists());
+    }
+    Uninstall();
+  }
+}
+
+TEST_F(Installer, UninstallCommandOfAProgramInUseAsksAndCancelReturns3) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  WindowlessProgram program;
+  ASSERT_TRUE(program.InPlace());
+
+  const auto command = RegText(kEntryKey, L"UninstallString");
+  ASSERT_TRUE(command);
+  Process uninstaller(*command);
+  ASSERT_TRUE(uninstaller.started());
+  const auto box = WaitForDialogShowing(uninstaller.id(), L"Orvessa сейчас работает. Закройте её");
+  if (!box) uninstaller.Kill();
+  ASSERT_TRUE(box) << "no question to the user";
+  PostMessageW(box->window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(uninstaller.Wait(), 3u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_TRUE(EntryExists());
+}
+
+TEST_F(Installer, RetryAfterTheProgramIsClosedGoesOnToTheWelcomePage) {
+  for (const BlockerCase& blocker_case : kBlockers) {
+    SCOPED_TRACE(blocker_case.name);
+    ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+    auto blocker = blocker_case.make();
+    ASSERT_TRUE(blocker->InPlace());
+    Process setup(Quoted(kSetup));
+    ASSERT_TRUE(setup.started());
+    const auto box = WaitForDialogShowing(setup.id(), blocker_case.question);
+    EXPECT_TRUE(box) << "no question to the user";
+    blocker.reset();
+    if (box) {
+      PostMessageW(box->window, WM_COMMAND, IDRETRY, 0);
+      EXPECT_TRUE(WaitForDialogShowing(setup.id(), L"Orvessa будет обновлена с версии"))
+          << "no welcome page after Retry";
+    }
+    setup.Kill();
+    setup.Wait();
+    Uninstall();
+  }
+}
+
+TEST_F(Installer, InstallIntoAnotherFolderMovesTheInstallationThere) {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  PlantInputs();
+
+  ASSERT_EQ(RunToEnd(Quoted(kSetup) + L" /S /D=" + OtherFolder().wstring()), 0u);
+  EXPECT_EQ(Bytes(OtherFolder() / L"orvessa.exe"), Bytes(kExe));
+  EXPECT_FALSE(fs::exists(InstallFolder())) << "the old copy stayed";
+  EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), OtherFolder().wstring());
+  EXPECT_TRUE(fs::equivalent(ShortcutTarget(Shortcut()), OtherFolder() / L"orvessa.exe"));
+  ExpectInputsKept();
+
+  Uninstall();
+  EXPECT_FALSE(fs::exists(OtherFolder()));
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+}
+
+TEST_F(Installer, SilentInstallOfAnOlderVersionOverANewerOneStopsWithCode4) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  EXPECT_EQ(InstallSilently(kOlderSetup), 4u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), ORVESSA_FILE_VERSION);
+}
+
+TEST_F(Installer, InstallOfAnOlderVersionOverANewerOneAsksFirst) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    Process setup(Quoted(kOlderSetup));
+    ASSERT_TRUE(setup.started());
+    const auto box = WaitForDialogShowing(
+        setup.id(), std::wstring(L"Установлена более новая версия Orvessa: ") + ORVESSA_FILE_VERSION);
+    if (!box) setup.Kill();
+    ASSERT_TRUE(box) << "no question to the user";
+    EXPECT_NE(box->text.find(std::wstring(L"более старой версией ") + kOlderVersion),
+              std::wstring::npos);
+    PostMessageW(box->window, WM_COMMAND, answer, 0);
+    if (answer == IDNO) {
+      EXPECT_EQ(setup.Wait(), 4u);
+    } else {
+      EXPECT_TRUE(WaitForDialogShowing(
+          setup.id(), std::wstring(L"будет заменена более старой версией ") + kOlderVersion))
+          << "no welcome page after yes";
+      setup.Kill();
+      setup.Wait();
+    }
+    EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
+  }
+}
+
+TEST_F(Installer, WelcomePageNamesTheVersionAndAnUpgradeSaysFromWhichToWhich) {
+  struct Case {
+    const char* name;
+    bool older_first;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"first install", false, std::wstring(L"Версия: ") + ORVESSA_FILE_VERSION},
+      {"upgrade", true,
+       std::wstring(L"Orvessa будет обновлена с версии ") + kOlderVersion + L" до версии " +
+           ORVESSA_FILE_VERSION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.older_first) {
+      ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+    }
+    Process setup(Quoted(kSetup));
+    ASSERT_TRUE(setup.started());
+    const auto page = WaitForDialogShowing(setup.id(), c.text);
+    EXPECT_TRUE(page) << "the welcome page says something else";
+    // Nothing has been installed yet on the welcome page.
+    setup.Kill();
+    setup.Wait();
+    if (EntryExists()) Uninstall();
+  }
+}
+
+TEST(Setup, IsDpiAwareAndHasItsIconInEverySizeFrom16To256) {
+  const ProgramResources setup(kSetup);
+  const std::string manifest = setup.First(RT_MANIFEST);
+  ASSERT_FALSE(manifest.empty());
+  // <dpiAware xmlns="...">true</dpiAware>, the system-aware setting.
+  const auto dpi_aware = manifest.find("<dpiAware");
+  ASSERT_NE(dpi_aware, std::string::npos) << manifest;
+  EXPECT_EQ(manifest.substr(manifest.find('>', dpi_aware) + 1, 4), "true") << manifest;
+
+  const std::string group = setup.First(RT_GROUP_ICON);
+  ASSERT_GE(group.size(), 6u);
+  std::vector<int> sizes;
+  const int count = static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8;
+  for (int i = 0; i < count && 6 + 14 * i + 14 <= static_cast<int>(group.size()); ++i) {
+    const int width = static_cast<unsigned char>(group[6 + 14 * i]);
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size << " px";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The horoscope host's rules (deploy/horoscope-pages.conf), as the nginx of
-./test.sh serves them at ORVESSA_NGINX_ADDRESS: what the program and a
-browser receive for a page.
+"""The horoscope host's rules (deploy/horoscope-pages.conf and
+home-and-downloads.conf), as the nginx of ./test.sh serves them at
+ORVESSA_NGINX_ADDRESS: what the program and a browser receive for a page.
 """
 import http.client
 import os
@@ -62,6 +62,16 @@ class ServedPages(unittest.TestCase):
                 self.assertEqual(answer.status, 200)
                 self.assertIsNone(answer.getheader("Content-Encoding"))
                 self.assertEqual(body, self.page)
+
+    def test_the_home_page_and_its_picture_are_served_as_a_browser_expects(self):
+        # The window's link, http://www.orvessa.ru/, leads here.
+        for path, content_type, file in [("/", "text/html; charset=utf-8", "index.html"),
+                                         ("/forecast.png", "image/png", "forecast.png")]:
+            with self.subTest(path=path):
+                answer, body = self.get(path, Accept="*/*")
+                self.assertEqual(answer.status, 200)
+                self.assertEqual(answer.getheader("Content-Type"), content_type)
+                self.assertEqual(body, (ROOT / "sample-site" / file).read_bytes())
 
     def test_a_page_that_is_not_there_is_not_found(self):
         answer, _ = self.get("/lov/tom/ophiuchus.html")

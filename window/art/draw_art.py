@@ -12,6 +12,12 @@ and each picture again for the larger screen scales, 125, 150, 175 and
 200 per cent, as background-125.png and so on: the sizes above times the
 scale, rounded as Windows' MulDiv rounds (590 x 603 at 150 % is 885 x 905).
 
+And the setup's own art (installer/orvessa.nsi), from the same shapes:
+  setup-wizard.bmp 164 x 314 the left side of the setup's welcome and finish
+                             pages
+  setup.ico        16 to 256 the setup's and the uninstaller's icon, every
+                             size Windows asks for, 32-bit with alpha
+
 Everything is drawn at four times the size (at a larger scale, four times
 that scale) and scaled down with Lanczos, so edges come out smooth. The
 96-dpi pictures are plain 24-bit uncompressed BMPs, which is what the window
@@ -24,6 +30,7 @@ white input frames and the forecast ring over it, so the layout numbers below
 follow the window's control positions (client row y is picture row y + 20).
 """
 
+import io
 import math
 import os
 import struct
@@ -336,6 +343,97 @@ def write_ico(pal_img, opaque, path):
         f.write(icondir + entry + image)
 
 
+def draw_setup_wizard():
+    """The setup's welcome picture: the window's panel colours, the heart
+    between the two faces, its halo and a few twinkles."""
+    W, H = 164, 314
+    size = (W * S, H * S)
+    img = vertical_gradient(size, PANEL_TOP, PANEL_BOTTOM)
+    glow = shape_mask(size, lambda d: d.ellipse((-40 * S, 60 * S, 204 * S, 300 * S), fill=255),
+                      blur=40 * S)
+    overlay(img, (196, 122, 128), scaled_alpha(glow, 150))
+    man = place(catmull_rom(MAN), (-14, 196), 0.62)
+    woman = place(catmull_rom(WOMAN), (178, 204), 0.58, mirror=True)
+    for outline, colour in ((man, (100, 40, 54)), (woman, (122, 52, 68))):
+        overlay(img, colour, shape_mask(size, lambda d: d.polygon(outline, fill=255)))
+    cx, cy = 82, 176
+    halo = shape_mask(size, lambda d: d.polygon(
+        [(x * S, y * S) for x, y in heart_points(cx, cy, 64)], fill=255), blur=8 * S)
+    overlay(img, (238, 170, 178), scaled_alpha(halo, 120))
+    overlay(img, (226, 104, 120), shape_mask(size, lambda d: d.polygon(
+        [(x * S, y * S) for x, y in heart_points(cx, cy, 42)], fill=255)))
+    overlay(img, (244, 150, 162), shape_mask(size, lambda d: d.polygon(
+        [(x * S, y * S) for x, y in heart_points(cx - 6, cy - 6, 13)], fill=255), blur=2 * S))
+    for hx, hy, w, a in ((112, 138, 10, 170), (128, 116, 7, 130)):
+        overlay(img, (236, 132, 146), scaled_alpha(shape_mask(size, lambda d: d.polygon(
+            [(x * S, y * S) for x, y in heart_points(hx, hy, w)], fill=255)), a))
+    for sx, sy, r, a in ((46, 140, 8, 200), (130, 162, 6, 180), (30, 98, 5, 150),
+                         (140, 76, 5, 150), (98, 110, 4, 130), (64, 62, 3, 120)):
+        overlay(img, (255, 232, 236), scaled_alpha(shape_mask(size, lambda d: d.polygon(
+            [(x * S, y * S) for x, y in sparkle_points(sx, sy, r)], fill=255)), a))
+    small = img.resize((W, H), Image.LANCZOS).convert("RGB")
+    small.save(os.path.join(HERE, "setup-wizard.bmp"), format="BMP")
+
+
+# The sizes of the setup's icon: the shell's small and large icons at every
+# screen scale, and the tiles of Explorer's views.
+SETUP_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
+
+
+def draw_setup_icon():
+    """The program's icon drawn anew at each size, with soft edges (alpha)
+    instead of the one-bit mask of the 256-colour original."""
+    images = []
+    for n in SETUP_ICON_SIZES:
+        k = 4
+        big = n * k
+        img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+        disc = shape_mask((big, big), lambda d: d.ellipse((0, 0, big - 1, big - 1), fill=255))
+        face = vertical_gradient((big, big), (250, 206, 212), (222, 140, 154))
+        ring = shape_mask((big, big), lambda d: d.ellipse(
+            (0, 0, big - 1, big - 1), outline=255, width=max(k, big // 32)))
+        overlay(face, (190, 96, 112), ring)
+        heart = shape_mask((big, big), lambda d: d.polygon(
+            [(x * big / 32, y * big / 32) for x, y in heart_points(16, 16.5, 24)], fill=255))
+        face.paste(vertical_gradient((big, big), (236, 36, 50), (160, 6, 22)), (0, 0), heart)
+        spot = shape_mask((big, big), lambda d: d.ellipse(
+            (8 * big / 32, 9 * big / 32, 12 * big / 32, 12 * big / 32), fill=255), blur=big / 32)
+        overlay(face, (255, 200, 204), ImageChops.multiply(scaled_alpha(spot, 220), heart))
+        img.paste(face, (0, 0), disc)
+        images.append(img.resize((n, n), Image.LANCZOS))
+    write_icon_sizes(images, os.path.join(HERE, "setup.ico"))
+
+
+def write_icon_sizes(images, path):
+    """An icon file of RGBA images: up to 64 px as 32-bit BMPs, which every
+    reader takes; larger ones as PNGs, as Windows keeps its 256-px icons."""
+    entries = []
+    for img in images:
+        n = img.width
+        if n > 64:
+            buffer = io.BytesIO()
+            img.save(buffer, format="PNG", optimize=True)
+            entries.append((n, buffer.getvalue()))
+            continue
+        pixels = b""
+        mask = b""
+        for y in reversed(range(n)):  # bottom-up
+            row = img.crop((0, y, n, y + 1)).tobytes("raw", "BGRA")
+            pixels += row
+            bits = "".join("1" if img.getpixel((x, y))[3] == 0 else "0" for x in range(n))
+            bits += "0" * ((-len(bits)) % 32)
+            mask += int(bits, 2).to_bytes(len(bits) // 8, "big")
+        header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+        entries.append((n, header + pixels + mask))
+    offset = 6 + 16 * len(entries)
+    directory = struct.pack("<HHH", 0, 1, len(entries))
+    for n, data in entries:
+        directory += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(directory + b"".join(data for _, data in entries))
+
+
 def draw_all():
     global S
     for scale in SCALES:
@@ -346,6 +444,8 @@ def draw_all():
         draw_button_face(scale)
     S = 4
     draw_icon()
+    draw_setup_wizard()
+    draw_setup_icon()
 
 
 if __name__ == "__main__":

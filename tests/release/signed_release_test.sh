@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# A signed release as a Windows user checks it, made with a throwaway
+# code-signing certificate and OpenPGP key made here:
+#  - orvessa.exe, the uninstaller packed into the setup, and the setup carry
+#    Authenticode signatures that verify with that certificate as the root;
+#  - removing a signature gives the unsigned bytes back: the same as the
+#    unsigned release's orvessa.exe, and as the unsigned setup of this run;
+#  - SHA256SUMS lists the three files, the zip holds the signed program, and
+#    SHA256SUMS.asc is a good signature of SHA256SUMS by that key;
+#  - two clones signed with the same key give the same bytes;
+#  - ./release.sh --site lays it into a site folder, the home page listing it.
+#
+#   tests/release/signed_release_test.sh WORKDIR
+# WORKDIR is tools/check-reproducible.sh's: its two clones have built the
+# unsigned release already, so these builds only sign and pack again.
+set -euo pipefail
+work=$(cd "$1" && pwd)
+clones=("$work/first" "$work/second/one/level/deeper")
+keys=$work/signing
+rm -rf "$keys"
+mkdir -p "$keys/gnupg"
+chmod 700 "$keys/gnupg"
+export GNUPGHOME=$keys/gnupg
+trap 'gpgconf --kill gpg-agent >/dev/null 2>&1 || true' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orvessa test signer" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+  -keyout "$keys/key.pem" -out "$keys/cert.pem" 2>/dev/null
+echo "throwaway password" >"$keys/password"
+openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/signer.p12" \
+  -passout "file:$keys/password"
+gpg --batch --quiet --passphrase '' --quick-gen-key "Orvessa test <release@orvessa.invalid>" \
+  ed25519 sign 1d 2>/dev/null
+export ORVESSA_SIGN_PKCS12=$keys/signer.p12 ORVESSA_SIGN_PASSWORD_FILE=$keys/password
+export ORVESSA_GPG_KEY=release@orvessa.invalid
+
+first=${clones[0]}
+cp "$first/dist/orvessa.exe" "$keys/unsigned-orvessa.exe"
+# The first also lays the release into a site folder, as a maker publishes it.
+site=$keys/site
+for clone in "${clones[@]}"; do
+  options=()
+  [ "$clone" != "$first" ] || options=(--site "$site")
+  (cd "$clone" && BUILD_ROOT= ./release.sh "${options[@]}") >"$clone/signed-release.log" 2>&1 \
+    || { tail -n 30 "$clone/signed-release.log"; fail "signed release in $clone"; }
+done
+
+dist=$first/dist ship=$first/build/release/ship
+setup=$(cd "$dist" && ls orvessa-*-setup.exe)
+zip=$(cd "$dist" && ls orvessa-*-portable.zip)
+grep -q "^Signed with Authenticode" "$first/signed-release.log" || fail "release.sh does not say it signed"
+for file in "$dist/orvessa.exe" "$ship/uninstall.exe" "$dist/$setup"; do
+  osslsigncode verify -CAfile "$keys/cert.pem" -in "$file" >"$keys/verify.log" 2>&1 \
+    || { cat "$keys/verify.log"; fail "$(basename "$file"): the signature does not verify"; }
+  grep -q "Subject: .*CN *= *Orvessa test signer" "$keys/verify.log" \
+    || fail "$(basename "$file"): signed by someone else"
+  echo "ok   $(basename "$file") signed, verifies against the test root"
+done
+# The setup packs the signed uninstaller and the signed program.
+osslsigncode verify -CAfile "$keys/cert.pem" -in "$first/build/release/window/orvessa.exe" \
+  >/dev/null 2>&1 && fail "the built program was signed in place"
+
+osslsigncode remove-signature -in "$dist/orvessa.exe" -out "$keys/removed.exe" >/dev/null
+cmp "$keys/removed.exe" "$keys/unsigned-orvessa.exe" \
+  || fail "orvessa.exe without its signature differs from the unsigned release"
+osslsigncode remove-signature -in "$dist/$setup" -out "$keys/removed-setup.exe" >/dev/null
+cmp "$keys/removed-setup.exe" "$ship/unsigned/$setup" \
+  || fail "$setup without its signature differs from the unsigned setup"
+echo "ok   removing the signatures gives the unsigned bytes back"
+
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+[ "$(cut -d' ' -f3 "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "$(printf '%s\n' orvessa.exe "$setup" "$zip" | sort | tr '\n' ' ')" ] \
+  || fail "SHA256SUMS lists $(cut -d' ' -f3 "$dist/SHA256SUMS" | tr '\n' ' ')"
+python3 - "$dist/$zip" "$dist/orvessa.exe" <<'PY' || fail "the zip does not hold the signed program"
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.namelist() == ["orvessa.exe", "readme.txt"], z.namelist()
+    assert z.read("orvessa.exe") == open(sys.argv[2], "rb").read()
+    # The read-me as Notepad reads it: UTF-8 with its mark, CR LF lines.
+    readme = z.read("readme.txt")
+    assert readme.startswith(b"\xef\xbb\xbf") and b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b"")
+    assert "переносная версия" in readme.decode("utf-8-sig")
+PY
+gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log" \
+  || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
+echo "ok   SHA256SUMS lists the three files and its signature verifies"
+
+for file in $(cd "$dist" && ls); do
+  cmp -s "$dist/$file" "$site/downloads/$file" || fail "--site: downloads/$file is not the release's"
+done
+grep -q 'href="downloads/SHA256SUMS.asc"' "$site/index.html" || fail "--site: the home page lacks the signature"
+grep -q "$(cut -c1-64 "$dist/SHA256SUMS" | head -n 1)" "$site/index.html" || fail "--site: the home page lacks the checksums"
+echo "ok   ./release.sh --site lays the signed release into the site"
+
+for file in $(cd "$dist" && ls | grep -v '\.asc$'); do
+  cmp -s "$dist/$file" "${clones[1]}/dist/$file" || fail "signed $file differs between the clones"
+done
+echo "ok   two clones signed with the same key give the same bytes"
