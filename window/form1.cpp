@@ -10,6 +10,7 @@
 #include "error_guard.h"
 #include "form1_layout.h"
 #include "message_loop.h"
+#include "pages_while_open.h"
 #include "controls/text_1251.h"
 
 namespace {
@@ -176,6 +177,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case kForecastClickAfterRun:
+      RunHandler([this] { OnForecastButtonClick(); });
+      return 0;
     case WM_ENDSESSION:
       if (wParam) {
         // Windows sends the end of a session to every top-level window, this
@@ -334,10 +338,29 @@ void TForm1::OnLeftButtonUp(POINT clientPoint) {
 // Event handlers.
 
 void TForm1::OnForecastButtonClick() {
+  // A click handled among a run's pending events gets its own run after
+  // this one, as a click during the download does: a run inside the run
+  // would be overwritten by the outer one's older texts.
+  if (forecastRunning_) {
+    ++clicksDuringRun_;
+    return;
+  }
   // The texts as they stand: untrimmed, perhaps empty.
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
-  RunForecast(input, *this, horoscopePages);
+  PagesWhileOpen pages(horoscopePages, [this] { return handle_ != nullptr; });
+  forecastRunning_ = true;
+  try {
+    RunForecast(input, *this, pages);
+  } catch (...) {
+    forecastRunning_ = false;
+    throw;
+  }
+  forecastRunning_ = false;
+  // Back into the queue, each for a run of its own; a closed window has none.
+  for (; clicksDuringRun_ > 0; --clicksDuringRun_) {
+    if (handle_) PostMessageW(handle_, kForecastClickAfterRun, 0, 0);
+  }
 }
 
 void TForm1::OnForecastButtonMouseMove() {

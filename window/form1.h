@@ -152,8 +152,19 @@ class TForm1 final : public ForecastView {
   void SetLabelCaption(TLabel& label, const std::string& text);
   void SetLabelVisible(TLabel& label, bool visible);
 
+  // Messages the window posts to itself: a forecast click that came while
+  // a run handled its pending events, to start its own run once that run
+  // has ended; and an error of a paint, shown once the paint has ended.
+  static constexpr UINT kForecastClickAfterRun = WM_APP + 1;
+  static constexpr UINT kShowPaintError = WM_APP + 2;
+
   HWND owner_;
   HWND handle_ = nullptr;
+  // Whether a forecast run is on, and the clicks on the forecast button
+  // that came during it. Runs never nest: those clicks wait for the run's
+  // end. The button stays enabled and shows nothing of it.
+  bool forecastRunning_ = false;
+  int clicksDuringRun_ = 0;
   std::vector<TGraphicItem*> paintOrder_;
   std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
   UINT dpi_ = kLayoutDpi;
