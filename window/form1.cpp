@@ -62,7 +62,7 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   handle_ = CreateWindowExW(kExStyle, kWindowClass, L"Zelvina", kStyle, left, top, width, height,
                             owner_, nullptr, instance, this);
-  if (!handle_) throw std::runtime_error("The window could not be created");
+  if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
   if (HICON icon = LoadIconW(instance, L"MAINICON")) {
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

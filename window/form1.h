@@ -137,6 +137,7 @@ class TForm1 final : public ForecastView {
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
+  void MakeWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
   void OnMouseMove(POINT clientPoint);

@@ -88,6 +88,21 @@ void TForm1::WireHandlers() {
 }
 
 void TForm1::CreateWindowAndControls(HINSTANCE instance) {
+  try {
+    MakeWindowAndControls(instance);
+  } catch (...) {
+    // The constructor fails, so no destructor: the half-made window goes
+    // now, before it could reach a form that no longer exists.
+    if (handle_) {
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      DestroyWindow(handle_);
+      handle_ = nullptr;
+    }
+    throw;
+  }
+}
+
+void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   CreateFormWindow(instance);
   // The items take the window's DPI before the controls are made at it.
   dpi_ = DpiOfWindow(handle_);

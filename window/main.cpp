@@ -4,16 +4,19 @@
 
 #include "application.h"
 #include "build_settings.h"
+#include "controls/com_apartment.h"
 #include "error_guard.h"
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // COM for the window's thread, until after the event loop.
+  const ComApartment com;
   TApplication Application(instance);
-  Application.Initialize();
-  Application.SetTitle("Orvessa");
   try {
+    Application.Initialize();
+    Application.SetTitle("Orvessa");
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
@@ -22,7 +25,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
     Application.Run(Form1);
   } catch (...) {
-    // Only the window's own creation can fail here; every handler is guarded.
+    // What can fail here is the making of a window or control (every handler
+    // is guarded): the program never runs with one of them missing.
     ShowCurrentException(Application.Handle());
     return 1;
   }

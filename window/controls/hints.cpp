@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <stdexcept>
+
 #include "text_1251.h"
 
 THints::~THints() {
@@ -16,6 +18,7 @@ void THints::Create(HINSTANCE instance, HWND window) {
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                              instance, nullptr);
+  if (!tooltip_) throw std::runtime_error("The window's hints could not be created");
 }
 
 UINT THints::AddArea(const RECT& area, const std::string& text) {

@@ -15,6 +15,7 @@ void TEdit::Create(HWND parent, int id, const RECT& bounds, HFONT font) {
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
+  if (!handle_) throw std::runtime_error("A name field of the window could not be created");
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageW(handle_, EM_LIMITTEXT, kMaxTypedLength, 0);
 }
@@ -53,6 +54,7 @@ void TDateTimePicker::Create(HWND parent, int id, const RECT& bounds, HFONT font
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
+  if (!handle_) throw std::runtime_error("A date picker of the window could not be created");
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SetDate(initial);
 }
