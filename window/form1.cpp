@@ -43,6 +43,10 @@ void TrimSystemMenu(HWND window) {
   }
 }
 
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 on
+#endif
+
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 }  // namespace
@@ -132,8 +136,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintItems(reinterpret_cast<HDC>(wParam), all);
       return 0;
     }
+    case WM_GETDPISCALEDSIZE:
+      *reinterpret_cast<SIZE*>(lParam) = OnGetDpiScaledSize(static_cast<UINT>(wParam));
+      return TRUE;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_EXITSIZEMOVE:
+      OnMoved();
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(PointOf(lParam));

@@ -45,7 +45,9 @@ class TForm1 final : public ForecastView {
 
   HWND Handle() const { return handle_; }
   HWND Owner() const { return owner_; }
-  // The DPI the window is laid out for, and its client area's size there.
+  // The DPI the window is laid out for, and its client area's size there:
+  // the monitor's, or a smaller one at which the window fits the monitor's
+  // work area.
   UINT Dpi() const { return dpi_; }
   SIZE ClientSize() const;
   // The window is shown for the first time, centred, with userNameField focused.
@@ -131,10 +133,16 @@ class TForm1 final : public ForecastView {
   void WireHandlers();
   void RunItemHandler(const std::function<void()>& handler) noexcept;
   void ScaleItems();
+  void LayOutAt(UINT dpi);
   void PlaceControls();
   void MoveHintAreas();
-  void FitWindowToDpi();
+  SIZE FrameSizeAt(UINT layoutDpi, UINT frameDpi) const;
+  SIZE FrameSizeAt(UINT layoutDpi) const;
+  UINT FittingLayoutDpi(UINT windowDpi, HMONITOR monitor) const;
+  void PlaceFrame(POINT topLeft);
+  SIZE OnGetDpiScaledSize(UINT dpi) const;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnMoved();
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
   void MakeWindowAndControls(HINSTANCE instance);
@@ -168,7 +176,8 @@ class TForm1 final : public ForecastView {
   int clicksDuringRun_ = 0;
   std::vector<TGraphicItem*> paintOrder_;
   std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
-  UINT dpi_ = kLayoutDpi;
+  UINT dpi_ = kLayoutDpi;        // the layout's scale
+  UINT windowDpi_ = kLayoutDpi;  // the monitor's, which the frame is drawn at
   THints hints_;
   // Items with a leave handler that the pointer entered and whose leave
   // handler has not run since.

@@ -16,8 +16,12 @@ void TEdit::Create(HWND parent, int id, const RECT& bounds, HFONT font) {
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
   if (!handle_) throw std::runtime_error("A name field of the window could not be created");
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetFont(font);
   SendMessageW(handle_, EM_LIMITTEXT, kMaxTypedLength, 0);
+}
+
+void TEdit::SetFont(HFONT font) const {
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 std::string TEdit::Text() const {
@@ -55,8 +59,13 @@ void TDateTimePicker::Create(HWND parent, int id, const RECT& bounds, HFONT font
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
   if (!handle_) throw std::runtime_error("A date picker of the window could not be created");
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetFont(font);
   SetDate(initial);
+}
+
+void TDateTimePicker::SetFont(HFONT font) const {
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  SendMessageW(handle_, DTM_SETMCFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 BirthDate TDateTimePicker::Date() const {
