@@ -4,7 +4,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "build_settings.h"
 #include "error_guard.h"
@@ -46,6 +48,8 @@ void TrimSystemMenu(HWND window) {
 #ifndef WM_GETDPISCALEDSIZE
 #define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 on
 #endif
+
+constexpr char kNoRoomToPaint[] = "The system has no room left to paint the window";
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -118,6 +122,16 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
+    if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+      // No box from inside a paint: the system is waiting for the paint to
+      // end. The error is shown once it has, the first one of them if more
+      // paints fail before.
+      if (!form->paintError_) {
+        form->paintError_ = std::current_exception();
+        PostMessageW(window, kShowPaintError, 0, 0);
+      }
+      return 0;
+    }
     ShowCurrentException(form->owner_);
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -187,6 +201,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case kShowPaintError:
+      ShowPaintError();
+      return 0;
     case kForecastClickAfterRun:
       RunHandler([this] { OnForecastButtonClick(); });
       return 0;
@@ -242,24 +259,35 @@ void TForm1::PaintItems(HDC dc, const RECT& area) const {
 }
 
 void TForm1::Paint() {
-  PAINTSTRUCT paint;
-  HDC screen = BeginPaint(handle_, &paint);
-  // Everything goes into an off-screen bitmap first and reaches the screen
-  // in one copy, so nothing flickers under a hover effect or a new text.
-  HDC buffer = CreateCompatibleDC(screen);
-  RECT client;
-  GetClientRect(handle_, &client);
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
-  {
-    SelectedObject useBitmap(buffer, bitmap.Get());
-    const RECT& area = paint.rcPaint;
-    IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
-    PaintItems(buffer, area);
-    BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer,
-           area.left, area.top, SRCCOPY);
+  const WindowPaint paint(handle_);
+  if (!paint.Dc()) throw std::runtime_error(kNoRoomToPaint);
+  const RECT& area = paint.Area();
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return;
+  // Everything goes into an off-screen bitmap of the update rectangle first
+  // and reaches the screen in one copy, so nothing flickers under a hover
+  // effect or a new text.
+  const MemoryDc buffer(paint.Dc());
+  const GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(paint.Dc(), width, height));
+  if (!buffer || !bitmap) throw std::runtime_error(kNoRoomToPaint);
+  const SelectedObject useBitmap(buffer.Get(), bitmap.Get());
+  // The items paint in client coordinates: the bitmap's corner is the
+  // update rectangle's.
+  SetWindowOrgEx(buffer.Get(), area.left, area.top, nullptr);
+  IntersectClipRect(buffer.Get(), area.left, area.top, area.right, area.bottom);
+  PaintItems(buffer.Get(), area);
+  BitBlt(paint.Dc(), area.left, area.top, width, height, buffer.Get(), area.left, area.top, SRCCOPY);
+}
+
+void TForm1::ShowPaintError() {
+  const std::exception_ptr error = std::exchange(paintError_, nullptr);
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    ShowCurrentException(owner_);
   }
-  DeleteDC(buffer);
-  EndPaint(handle_, &paint);
 }
 
 void TForm1::Invalidate(const RECT& area) {

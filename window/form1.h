@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -148,6 +149,7 @@ class TForm1 final : public ForecastView {
   void MakeWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
+  void ShowPaintError();
   void OnMouseMove(POINT clientPoint);
   void Entered(const TGraphicItem* item);
   const TGraphicItem* ItemUnderPointer() const;
@@ -174,6 +176,7 @@ class TForm1 final : public ForecastView {
   // end. The button stays enabled and shows nothing of it.
   bool forecastRunning_ = false;
   int clicksDuringRun_ = 0;
+  std::exception_ptr paintError_;  // waiting to be shown
   std::vector<TGraphicItem*> paintOrder_;
   std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
   UINT dpi_ = kLayoutDpi;        // the layout's scale

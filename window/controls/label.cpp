@@ -27,14 +27,13 @@ UINT TLabel::DrawFlags() const {
 void TLabel::Paint(HDC dc) const {
   if (!visible_ || caption_.empty()) return;
   const std::wstring text = WideFrom1251(caption_);
-  const int saved = SaveDC(dc);
+  const SavedDcState saved(dc);
   IntersectClipRect(dc, bounds_.left, bounds_.top, bounds_.right, bounds_.bottom);
   SelectObject(dc, font_.Get());
   SetTextColor(dc, fontColor_);
   SetBkMode(dc, TRANSPARENT);
   RECT area = bounds_;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags());
-  RestoreDC(dc, saved);
 }
 
 void TLabel::SetDpi(UINT dpi) {
@@ -60,15 +59,12 @@ void TLabel::FitToText() {
   // An empty text is measured as one blank, so the label keeps a line's height.
   std::wstring text = WideFrom1251(caption_);
   if (text.empty()) text = L" ";
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
+  const MemoryDc dc(nullptr);  // compatible with the screen
   RECT area = bounds_;
   {
-    SelectedObject font(dc, font_.Get());
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags() | DT_CALCRECT);
+    SelectedObject font(dc.Get(), font_.Get());
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &area, DrawFlags() | DT_CALCRECT);
   }
-  DeleteDC(dc);
   bounds_.right = bounds_.left + (area.right - area.left);
   bounds_.bottom = bounds_.top + (area.bottom - area.top);
 }
