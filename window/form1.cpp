@@ -10,6 +10,7 @@
 
 #include "build_settings.h"
 #include "error_guard.h"
+#include "fixed_texts.h"
 #include "form1_layout.h"
 #include "message_loop.h"
 #include "pages_while_open.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+// The installer finds the running program by this class and the caption.
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // A fixed dialog frame: caption bar with the system menu and the close box,
 // no minimise or maximise box, no sizing border.
@@ -68,7 +70,7 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
   // Centred on the screen, as it is first shown.
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  handle_ = CreateWindowExW(kExStyle, kWindowClass, L"Zelvina", kStyle, left, top, width, height,
+  handle_ = CreateWindowExW(kExStyle, kWindowClass, WideFrom1251(FixedTexts::kWindowCaption).c_str(), kStyle, left, top, width, height,
                             owner_, nullptr, instance, this);
   if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);

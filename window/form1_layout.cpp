@@ -7,10 +7,12 @@
 
 #include "build_settings.h"
 #include "form1.h"
+#include "fixed_texts.h"
 #include "form1_layout.h"
 #include "screen_fit.h"
 
 using namespace Form1Layout;
+namespace texts = FixedTexts;
 
 namespace {
 
@@ -26,15 +28,6 @@ constexpr LabelLayout kCentred{.Centred = true};
 constexpr LabelLayout kWrappedCentred{.WordWrap = true, .Centred = true};
 constexpr LabelLayout kFixed{};
 
-// The information label's text before the first forecast: one paragraph.
-constexpr const char* kStartingInfoText =
-    "Для получения астрологического прогноза ваших отношений с избранницей или избранником. "
-    "Ваш компьютер должен быть подключен к сети Интернет, для получения свежего гороскопа, "
-    "чтобы звёзды могли более точно предсказать совместимость отношений. Введите Ваше имя, "
-    "дату рождение, а так же, данные близкого Вам человека и нажмите кнопку \"Прогноз!\"  "
-    "Используя астрологический прогноз и параметры биоритмов, программа просчитает Ваш "
-    "любовный союз!";
-
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
@@ -45,31 +38,32 @@ TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
       defaultFont_(CreateFontFrom(kDefaultFont)),
       backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
       homePageLink(kHomePageLink, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
-      userCaption(kUserCaption, kTextFont, kWhite, kFitted, "Ваше имя и дата рождения:"),
+      userCaption(kUserCaption, kTextFont, kWhite, kFitted, texts::kUserCaption),
       userFrame(kUserFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, "Ваша избранница/избранник:"),
+      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, texts::kPartnerCaption),
       partnerFrame(kPartnerFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
       logoPicture(instance, L"LOGO", kLogoPicture),
-      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, "Zelvina"),
-      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped,
-             "астрологическое предсказание любви и определение совместимость по имени!"),
-      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, kStartingInfoText),
+      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, texts::kWindowCaption),
+      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped, texts::kSubtitle),
+      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, texts::kStartingInfoText),
       pairLine(kPairLine, kPairFont, kWhite, kCentred),
       verdictLabel(kVerdictLabel, kVerdictFont, kWhite, kWrappedCentred),
       forecastButtonRing(kForecastButtonRing, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
       forecastButtonFace(instance, L"BUTTONFACE", kForecastButtonFace),
-      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, "версия: 1.6.0 Build 42 от 18.08.2009"),
+      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, texts::kVersionLine),
       forecastButton(kForecastButton, kDefaultFont, WindowText(), kFixed),
       horoscopePages(pages),
       rememberedInputs_(rememberedInputs),
       owner_(owner) {
   homePageLink.Cursor = IDC_HAND;
   forecastButtonFace.Cursor = IDC_HAND;
-  forecastButtonFace.Hint = "Получить прогноз";
+  forecastButtonFace.Hint = texts::kForecastButtonFaceHint;
   forecastButton.Cursor = IDC_HAND;
-  forecastButton.Hint = "Прогноз!";
-  paintOrder_ = {&backgroundPicture, &homePageLink, &userCaption, &userFrame, &partnerCaption, &partnerFrame, &logoPicture, &titleLabel,
-                 &subtitleLabel, &horoscopeText,     &pairLine,     &verdictLabel,     &forecastButtonRing, &forecastButtonFace, &versionLine, &forecastButton};
+  forecastButton.Hint = texts::kForecastButtonHint;
+  paintOrder_ = {&backgroundPicture,  &homePageLink,       &userCaption,   &userFrame,
+                 &partnerCaption,     &partnerFrame,       &logoPicture,   &titleLabel,
+                 &subtitleLabel,      &horoscopeText,      &pairLine,      &verdictLabel,
+                 &forecastButtonRing, &forecastButtonFace, &versionLine,   &forecastButton};
   WireHandlers();
 
   CreateWindowAndControls(instance);
@@ -115,10 +109,10 @@ void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   const HFONT font = defaultFont_.Get();
   userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
   userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
-                         BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
+                             BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
   partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
   partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
-                         BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
+                                BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
   // Centred on the screen, as it is first shown, with its caption bar on
   // the work area.
   const SIZE frame = FrameSizeAt(dpi_);
@@ -243,8 +237,8 @@ void TForm1::AddHints(HINSTANCE instance) {
       hintAreas_.emplace_back(*item, hints_.AddArea((*item)->BoundsRect(), (*item)->Hint));
     }
   }
-  hints_.AddControl(userNameField.Handle(), "Имя");
-  hints_.AddControl(partnerNameField.Handle(), "Имя");
-  hints_.AddControl(userBirthDatePicker.Handle(), "Дата рождения");
-  hints_.AddControl(partnerBirthDatePicker.Handle(), "Дата рождения");
+  hints_.AddControl(userNameField.Handle(), texts::kNameFieldHint);
+  hints_.AddControl(partnerNameField.Handle(), texts::kNameFieldHint);
+  hints_.AddControl(userBirthDatePicker.Handle(), texts::kBirthDatePickerHint);
+  hints_.AddControl(partnerBirthDatePicker.Handle(), texts::kBirthDatePickerHint);
 }

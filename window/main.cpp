@@ -6,6 +6,7 @@
 #include "build_settings.h"
 #include "controls/com_apartment.h"
 #include "error_guard.h"
+#include "fixed_texts.h"
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
@@ -16,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   TApplication Application(instance);
   try {
     Application.Initialize();
-    Application.SetTitle("Orvessa");
+    Application.SetTitle(FixedTexts::kApplicationTitle);
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
