@@ -48,6 +48,22 @@ class SelectedObject {
   HGDIOBJ old_;
 };
 
+// The screen's device context, released at the end.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // A memory device context compatible with another, deleted at the end.
 class MemoryDc {
  public:
