@@ -14,6 +14,7 @@
 #include "form1_layout.h"
 #include "message_loop.h"
 #include "pages_while_open.h"
+#include "startup_marks.h"
 #include "controls/text_1251.h"
 
 namespace {
@@ -92,12 +93,15 @@ void TForm1::Show() {
   // which the window would otherwise still be blank.
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   UpdateWindow(handle_);
+  MarkStartupPhase("first paint");
   SetForegroundWindow(handle_);
   SetFocus(userNameField.Handle());
+  MarkStartupPhase("activated");
   // Hints matter only once the pointer rests on something, so they do not
   // hold up the window's appearance either.
   if (!hints_.IsCreated()) {
     AddHints(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)));
+    MarkStartupPhase("hints");
   }
 }
 

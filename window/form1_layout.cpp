@@ -10,6 +10,7 @@
 #include "fixed_texts.h"
 #include "form1_layout.h"
 #include "screen_fit.h"
+#include "startup_marks.h"
 
 using namespace Form1Layout;
 namespace texts = FixedTexts;
@@ -83,6 +84,7 @@ void TForm1::WireHandlers() {
 }
 
 void TForm1::CreateWindowAndControls(HINSTANCE instance) {
+  MarkStartupPhase("items and 96-dpi pictures");
   try {
     MakeWindowAndControls(instance);
   } catch (...) {
@@ -99,6 +101,7 @@ void TForm1::CreateWindowAndControls(HINSTANCE instance) {
 
 void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   CreateFormWindow(instance);
+  MarkStartupPhase("window created");
   // The items take their scale before the controls are made at it: the
   // monitor's dpi, or the largest scale below it at which the window fits
   // the monitor's work area.
@@ -106,6 +109,7 @@ void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   windowDpi_ = DpiOfWindow(handle_);
   dpi_ = FittingLayoutDpi(windowDpi_, monitor);
   if (dpi_ != kLayoutDpi) ScaleItems();
+  MarkStartupPhase("items at the screen's scale");
   const HFONT font = defaultFont_.Get();
   userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
   userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
@@ -113,6 +117,7 @@ void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
   partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
                                 BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
+  MarkStartupPhase("controls");
   // Centred on the screen, as it is first shown, with its caption bar on
   // the work area.
   const SIZE frame = FrameSizeAt(dpi_);

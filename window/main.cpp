@@ -10,8 +10,10 @@
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
+#include "startup_marks.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  MarkStartupPhase("WinMain");
   // COM for the window's thread, until after the event loop.
   const ComApartment com;
   TApplication Application(instance);
@@ -23,6 +25,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // is made.
     HoroscopeFetch horoscopePages(HoroscopeBaseAddress);
     const RememberedInputs rememberedInputs;
+    MarkStartupPhase("application window, HTTP client, registry key");
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
     Application.Run(Form1);
   } catch (...) {
