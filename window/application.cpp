@@ -49,8 +49,10 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::Run(TForm1& mainForm) {
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.Handle()));
-  ShowWindow(handle_, SW_SHOWNOACTIVATE);
   mainForm.Show();
+  // The taskbar entry once the window has painted: its first paint need not
+  // wait for the entry.
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
   const std::function<void()> idleWork = [&mainForm] { mainForm.MouseIdle(); };
   while (mainForm.Handle() && IsWindow(mainForm.Handle())) {
     const LoopTurn turn = RunOneTurn(mainForm.Handle(), idleWork);
