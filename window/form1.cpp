@@ -71,7 +71,8 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
   // Centred on the screen, as it is first shown.
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  handle_ = CreateWindowExW(kExStyle, kWindowClass, WideFrom1251(FixedTexts::kWindowCaption).c_str(), kStyle, left, top, width, height,
+  const std::wstring caption = WideFrom1251(FixedTexts::kWindowCaption);
+  handle_ = CreateWindowExW(kExStyle, kWindowClass, caption.c_str(), kStyle, left, top, width, height,
                             owner_, nullptr, instance, this);
   if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
@@ -393,14 +394,14 @@ void TForm1::OnForecastButtonClick() {
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
   PagesWhileOpen pages(horoscopePages, [this] { return handle_ != nullptr; });
-  forecastRunning_ = true;
-  try {
+  {
+    struct RunUnderway {
+      explicit RunUnderway(bool& running) : running_(running) { running_ = true; }
+      ~RunUnderway() { running_ = false; }
+      bool& running_;
+    } underway(forecastRunning_);
     RunForecast(input, *this, pages);
-  } catch (...) {
-    forecastRunning_ = false;
-    throw;
   }
-  forecastRunning_ = false;
   // Back into the queue, each for a run of its own; a closed window has none.
   for (; clicksDuringRun_ > 0; --clicksDuringRun_) {
     if (handle_) PostMessageW(handle_, kForecastClickAfterRun, 0, 0);
