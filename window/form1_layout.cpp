@@ -3,7 +3,6 @@
 // how all of them follow the window's DPI.
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "build_settings.h"
 #include "form1.h"
@@ -29,13 +28,27 @@ constexpr LabelLayout kCentred{.Centred = true};
 constexpr LabelLayout kWrappedCentred{.WordWrap = true, .Centred = true};
 constexpr LabelLayout kFixed{};
 
+// The shell's "open" of an address. The shell's library, large as it is, is
+// loaded at the first click on the link and not with the program, whose
+// window then comes up sooner.
+void OpenWithTheShell(HWND window, const std::wstring& address) {
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const auto shellExecute = [] {
+    // From the system's folder only; Windows 7 without its loader update
+    // knows no such search, and takes the known system library by name.
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!shell) shell = LoadLibraryW(L"shell32.dll");
+    return reinterpret_cast<ShellExecuteFunction>(
+        reinterpret_cast<void*>(shell ? GetProcAddress(shell, "ShellExecuteW") : nullptr));
+  }();
+  if (shellExecute) shellExecute(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
                const RememberedInputs& rememberedInputs)
-    : OpenAddress([](HWND window, const std::wstring& address) {
-        ShellExecuteW(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      }),
+    : OpenAddress(OpenWithTheShell),
       defaultFont_(CreateFontFrom(kDefaultFont)),
       backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
       homePageLink(kHomePageLink, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
