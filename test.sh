@@ -53,7 +53,10 @@ if wants native || wants windows; then
   orvessa_start_nginx "$build_root/nginx" || failed+=("nginx")
 fi
 if { wants windows || wants installer; } && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
-  orvessa_start_xvfb "$logdir" || failed+=("Xvfb")
+  # A screen on which the window fits at every scale that the DPI tests
+  # move it to (192 dpi: 1186 x 1211 with its frame); the window's fitting
+  # to smaller screens has tests with screens of their own.
+  orvessa_start_xvfb "$logdir" 1920x1440 || failed+=("Xvfb")
 fi
 if wants windows && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
   orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged || failed+=("Wine")

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <stdexcept>
+
 #include "form1.h"
 #include "message_loop.h"
 #include "controls/text_1251.h"
@@ -38,6 +40,7 @@ void TApplication::Initialize() {
   handle_ = CreateWindowExW(0, kWindowClass, L"",
                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                             centreX, centreY, 0, 0, nullptr, nullptr, instance_, nullptr);
+  if (!handle_) throw std::runtime_error("The application's window could not be created");
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -46,8 +49,10 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::Run(TForm1& mainForm) {
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.Handle()));
-  ShowWindow(handle_, SW_SHOWNOACTIVATE);
   mainForm.Show();
+  // The taskbar entry once the window has painted: its first paint need not
+  // wait for the entry.
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
   const std::function<void()> idleWork = [&mainForm] { mainForm.MouseIdle(); };
   while (mainForm.Handle() && IsWindow(mainForm.Handle())) {
     const LoopTurn turn = RunOneTurn(mainForm.Handle(), idleWork);

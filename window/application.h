@@ -16,6 +16,7 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // Makes the application's window; throws when it cannot be made.
   void Initialize();
   // The text of the taskbar entry and the caption of the error box.
   void SetTitle(const std::string& title);

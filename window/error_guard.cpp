@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controls/text_1251.h"
+#include "fixed_texts.h"
 
 std::string ErrorBoxText(const std::string& errorText) {
   if (!errorText.empty() && static_cast<unsigned char>(errorText.back()) > '.') {
@@ -45,7 +46,8 @@ void ShowErrorBox(HWND owner, const std::string& errorText) noexcept {
     const std::wstring text = WideFrom1251(ErrorBoxText(errorText));
     const HWND active = GetActiveWindow();
     const std::vector<HWND> disabled = DisableThreadWindows(owner);
-    MessageBoxW(owner, text.c_str(), L"Orvessa", MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, text.c_str(), WideFrom1251(FixedTexts::kApplicationTitle).c_str(),
+                MB_OK | MB_ICONERROR);
     for (HWND window : disabled) EnableWindow(window, TRUE);
     if (active && IsWindow(active)) SetActiveWindow(active);
   } catch (...) {

@@ -4,16 +4,22 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "build_settings.h"
 #include "error_guard.h"
+#include "fixed_texts.h"
 #include "form1_layout.h"
 #include "message_loop.h"
+#include "pages_while_open.h"
+#include "startup_marks.h"
 #include "controls/text_1251.h"
 
 namespace {
 
+// The installer finds the running program by this class and the caption.
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // A fixed dialog frame: caption bar with the system menu and the close box,
 // no minimise or maximise box, no sizing border.
@@ -42,6 +48,12 @@ void TrimSystemMenu(HWND window) {
   }
 }
 
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 on
+#endif
+
+constexpr char kNoRoomToPaint[] = "The system has no room left to paint the window";
+
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 }  // namespace
@@ -59,9 +71,10 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
   // Centred on the screen, as it is first shown.
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  handle_ = CreateWindowExW(kExStyle, kWindowClass, L"Zelvina", kStyle, left, top, width, height,
+  const std::wstring caption = WideFrom1251(FixedTexts::kWindowCaption);
+  handle_ = CreateWindowExW(kExStyle, kWindowClass, caption.c_str(), kStyle, left, top, width, height,
                             owner_, nullptr, instance, this);
-  if (!handle_) throw std::runtime_error("The window could not be created");
+  if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
   if (HICON icon = LoadIconW(instance, L"MAINICON")) {
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -81,12 +94,15 @@ void TForm1::Show() {
   // which the window would otherwise still be blank.
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   UpdateWindow(handle_);
+  MarkStartupPhase("first paint");
   SetForegroundWindow(handle_);
   SetFocus(userNameField.Handle());
+  MarkStartupPhase("activated");
   // Hints matter only once the pointer rests on something, so they do not
   // hold up the window's appearance either.
   if (!hints_.IsCreated()) {
     AddHints(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(handle_, GWLP_HINSTANCE)));
+    MarkStartupPhase("hints");
   }
 }
 
@@ -113,6 +129,16 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (...) {
+    if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+      // No box from inside a paint: the system is waiting for the paint to
+      // end. The error is shown once it has, the first one of them if more
+      // paints fail before.
+      if (!form->paintError_) {
+        form->paintError_ = std::current_exception();
+        PostMessageW(window, kShowPaintError, 0, 0);
+      }
+      return 0;
+    }
     ShowCurrentException(form->owner_);
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -136,8 +162,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // High contrast on or off, or its colours changed: painted anew.
       if (handle_) InvalidateRect(handle_, nullptr, FALSE);
       break;
+    case WM_GETDPISCALEDSIZE:
+      *reinterpret_cast<SIZE*>(lParam) = OnGetDpiScaledSize(static_cast<UINT>(wParam));
+      return TRUE;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_EXITSIZEMOVE:
+      OnMoved();
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(PointOf(lParam));
@@ -180,6 +212,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       OnClose();
+      return 0;
+    case kShowPaintError:
+      ShowPaintError();
+      return 0;
+    case kForecastClickAfterRun:
+      RunHandler([this] { OnForecastButtonClick(); });
       return 0;
     case WM_ENDSESSION:
       if (wParam) {
@@ -242,24 +280,35 @@ void TForm1::PaintItems(HDC dc, const RECT& area) const {
 }
 
 void TForm1::Paint() {
-  PAINTSTRUCT paint;
-  HDC screen = BeginPaint(handle_, &paint);
-  // Everything goes into an off-screen bitmap first and reaches the screen
-  // in one copy, so nothing flickers under a hover effect or a new text.
-  HDC buffer = CreateCompatibleDC(screen);
-  RECT client;
-  GetClientRect(handle_, &client);
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
-  {
-    SelectedObject useBitmap(buffer, bitmap.Get());
-    const RECT& area = paint.rcPaint;
-    IntersectClipRect(buffer, area.left, area.top, area.right, area.bottom);
-    PaintItems(buffer, area);
-    BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer,
-           area.left, area.top, SRCCOPY);
+  const WindowPaint paint(handle_);
+  if (!paint.Dc()) throw std::runtime_error(kNoRoomToPaint);
+  const RECT& area = paint.Area();
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return;
+  // Everything goes into an off-screen bitmap of the update rectangle first
+  // and reaches the screen in one copy, so nothing flickers under a hover
+  // effect or a new text.
+  const MemoryDc buffer(paint.Dc());
+  const GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(paint.Dc(), width, height));
+  if (!buffer || !bitmap) throw std::runtime_error(kNoRoomToPaint);
+  const SelectedObject useBitmap(buffer.Get(), bitmap.Get());
+  // The items paint in client coordinates: the bitmap's corner is the
+  // update rectangle's.
+  SetWindowOrgEx(buffer.Get(), area.left, area.top, nullptr);
+  IntersectClipRect(buffer.Get(), area.left, area.top, area.right, area.bottom);
+  PaintItems(buffer.Get(), area);
+  BitBlt(paint.Dc(), area.left, area.top, width, height, buffer.Get(), area.left, area.top, SRCCOPY);
+}
+
+void TForm1::ShowPaintError() {
+  const std::exception_ptr error = std::exchange(paintError_, nullptr);
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    ShowCurrentException(owner_);
   }
-  DeleteDC(buffer);
-  EndPaint(handle_, &paint);
 }
 
 void TForm1::Invalidate(const RECT& area) {
@@ -348,11 +397,30 @@ void TForm1::OnLeftButtonUp(POINT clientPoint) {
 // Event handlers.
 
 void TForm1::OnForecastButtonClick() {
+  // A click handled among a run's pending events gets its own run after
+  // this one, as a click during the download does: a run inside the run
+  // would be overwritten by the outer one's older texts.
+  if (forecastRunning_) {
+    ++clicksDuringRun_;
+    return;
+  }
   // The texts as they stand: untrimmed, perhaps empty.
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
-  const Form1Accessibility::ForecastAnnouncement announcement(accessibility_);
-  RunForecast(input, *this, horoscopePages);
+  PagesWhileOpen pages(horoscopePages, [this] { return handle_ != nullptr; });
+  {
+    struct RunUnderway {
+      explicit RunUnderway(bool& running) : running_(running) { running_ = true; }
+      ~RunUnderway() { running_ = false; }
+      bool& running_;
+    } underway(forecastRunning_);
+    const Form1Accessibility::ForecastAnnouncement announcement(accessibility_);
+    RunForecast(input, *this, pages);
+  }
+  // Back into the queue, each for a run of its own; a closed window has none.
+  for (; clicksDuringRun_ > 0; --clicksDuringRun_) {
+    if (handle_) PostMessageW(handle_, kForecastClickAfterRun, 0, 0);
+  }
 }
 
 void TForm1::OnForecastButtonMouseMove() {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -46,7 +47,9 @@ class TForm1 final : public ForecastView {
 
   HWND Handle() const { return handle_; }
   HWND Owner() const { return owner_; }
-  // The DPI the window is laid out for, and its client area's size there.
+  // The DPI the window is laid out for, and its client area's size there:
+  // the monitor's, or a smaller one at which the window fits the monitor's
+  // work area.
   UINT Dpi() const { return dpi_; }
   SIZE ClientSize() const;
   // The window is shown for the first time, centred, with userNameField focused.
@@ -135,16 +138,24 @@ class TForm1 final : public ForecastView {
   void WireHandlers();
   void RunItemHandler(const std::function<void()>& handler) noexcept;
   void ScaleItems();
+  void LayOutAt(UINT dpi);
   void PlaceControls();
   void MoveHintAreas();
-  void FitWindowToDpi();
+  SIZE FrameSizeAt(UINT layoutDpi, UINT frameDpi) const;
+  SIZE FrameSizeAt(UINT layoutDpi) const;
+  UINT FittingLayoutDpi(UINT windowDpi, HMONITOR monitor) const;
+  void PlaceFrame(POINT topLeft);
+  SIZE OnGetDpiScaledSize(UINT dpi) const;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnMoved();
   void CreateFormWindow(HINSTANCE instance);
   void CreateWindowAndControls(HINSTANCE instance);
+  void MakeWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
   static bool HighContrastIsOn();
   void PaintItemsInHighContrast(HDC dc, const RECT& area) const;
+  void ShowPaintError();
   void OnMouseMove(POINT clientPoint);
   void Entered(const TGraphicItem* item);
   const TGraphicItem* ItemUnderPointer() const;
@@ -158,11 +169,24 @@ class TForm1 final : public ForecastView {
   void SetLabelCaption(TLabel& label, const std::string& text);
   void SetLabelVisible(TLabel& label, bool visible);
 
+  // Messages the window posts to itself: a forecast click that came while
+  // a run handled its pending events, to start its own run once that run
+  // has ended; and an error of a paint, shown once the paint has ended.
+  static constexpr UINT kForecastClickAfterRun = WM_APP + 1;
+  static constexpr UINT kShowPaintError = WM_APP + 2;
+
   HWND owner_;
   HWND handle_ = nullptr;
+  // Whether a forecast run is on, and the clicks on the forecast button
+  // that came during it. Runs never nest: those clicks wait for the run's
+  // end. The button stays enabled and shows nothing of it.
+  bool forecastRunning_ = false;
+  int clicksDuringRun_ = 0;
+  std::exception_ptr paintError_;  // waiting to be shown
   std::vector<TGraphicItem*> paintOrder_;
   std::vector<std::pair<const TGraphicItem*, UINT>> hintAreas_;  // with their hint's id
-  UINT dpi_ = kLayoutDpi;
+  UINT dpi_ = kLayoutDpi;        // the layout's scale
+  UINT windowDpi_ = kLayoutDpi;  // the monitor's, which the frame is drawn at
   THints hints_;
   // Items with a leave handler that the pointer entered and whose leave
   // handler has not run since.

@@ -3,13 +3,16 @@
 // how all of them follow the window's DPI.
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "build_settings.h"
 #include "form1.h"
+#include "fixed_texts.h"
 #include "form1_layout.h"
+#include "screen_fit.h"
+#include "startup_marks.h"
 
 using namespace Form1Layout;
+namespace texts = FixedTexts;
 
 namespace {
 
@@ -25,50 +28,56 @@ constexpr LabelLayout kCentred{.Centred = true};
 constexpr LabelLayout kWrappedCentred{.WordWrap = true, .Centred = true};
 constexpr LabelLayout kFixed{};
 
-// The information label's text before the first forecast: one paragraph.
-constexpr const char* kStartingInfoText =
-    "Для получения астрологического прогноза ваших отношений с избранницей или избранником. "
-    "Ваш компьютер должен быть подключен к сети Интернет, для получения свежего гороскопа, "
-    "чтобы звёзды могли более точно предсказать совместимость отношений. Введите Ваше имя, "
-    "дату рождение, а так же, данные близкого Вам человека и нажмите кнопку \"Прогноз!\"  "
-    "Используя астрологический прогноз и параметры биоритмов, программа просчитает Ваш "
-    "любовный союз!";
+// The shell's "open" of an address. The shell's library, large as it is, is
+// loaded at the first click on the link and not with the program, whose
+// window then comes up sooner.
+void OpenWithTheShell(HWND window, const std::wstring& address) {
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const auto shellExecute = [] {
+    // From the system's folder only; Windows 7 without its loader update
+    // knows no such search, and takes the known system library by name.
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!shell) shell = LoadLibraryW(L"shell32.dll");
+    return reinterpret_cast<ShellExecuteFunction>(
+        reinterpret_cast<void*>(shell ? GetProcAddress(shell, "ShellExecuteW") : nullptr));
+  }();
+  if (shellExecute) shellExecute(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
                const RememberedInputs& rememberedInputs)
-    : OpenAddress([](HWND window, const std::wstring& address) {
-        ShellExecuteW(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      }),
+    : OpenAddress(OpenWithTheShell),
       defaultFont_(CreateFontFrom(kDefaultFont)),
       backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
       homePageLink(kHomePageLink, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
-      userCaption(kUserCaption, kTextFont, kWhite, kFitted, "Ваше имя и дата рождения:"),
+      userCaption(kUserCaption, kTextFont, kWhite, kFitted, texts::kUserCaption),
       userFrame(kUserFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, "Ваша избранница/избранник:"),
+      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, texts::kPartnerCaption),
       partnerFrame(kPartnerFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
       logoPicture(instance, L"LOGO", kLogoPicture),
-      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, "Zelvina"),
-      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped,
-             "астрологическое предсказание любви и определение совместимость по имени!"),
-      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, kStartingInfoText),
+      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, texts::kWindowCaption),
+      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped, texts::kSubtitle),
+      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, texts::kStartingInfoText),
       pairLine(kPairLine, kPairFont, kWhite, kCentred),
       verdictLabel(kVerdictLabel, kVerdictFont, kWhite, kWrappedCentred),
       forecastButtonRing(kForecastButtonRing, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
       forecastButtonFace(instance, L"BUTTONFACE", kForecastButtonFace),
-      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, "версия: 1.6.0 Build 42 от 18.08.2009"),
+      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, texts::kVersionLine),
       forecastButton(kForecastButton, kDefaultFont, WindowText(), kFixed),
       horoscopePages(pages),
       rememberedInputs_(rememberedInputs),
       owner_(owner) {
   homePageLink.Cursor = IDC_HAND;
   forecastButtonFace.Cursor = IDC_HAND;
-  forecastButtonFace.Hint = "Получить прогноз";
+  forecastButtonFace.Hint = texts::kForecastButtonFaceHint;
   forecastButton.Cursor = IDC_HAND;
-  forecastButton.Hint = "Прогноз!";
-  paintOrder_ = {&backgroundPicture, &homePageLink, &userCaption, &userFrame, &partnerCaption, &partnerFrame, &logoPicture, &titleLabel,
-                 &subtitleLabel, &horoscopeText,     &pairLine,     &verdictLabel,     &forecastButtonRing, &forecastButtonFace, &versionLine, &forecastButton};
+  forecastButton.Hint = texts::kForecastButtonHint;
+  paintOrder_ = {&backgroundPicture,  &homePageLink,       &userCaption,   &userFrame,
+                 &partnerCaption,     &partnerFrame,       &logoPicture,   &titleLabel,
+                 &subtitleLabel,      &horoscopeText,      &pairLine,      &verdictLabel,
+                 &forecastButtonRing, &forecastButtonFace, &versionLine,   &forecastButton};
   WireHandlers();
 
   CreateWindowAndControls(instance);
@@ -88,19 +97,45 @@ void TForm1::WireHandlers() {
 }
 
 void TForm1::CreateWindowAndControls(HINSTANCE instance) {
+  MarkStartupPhase("items and 96-dpi pictures");
+  try {
+    MakeWindowAndControls(instance);
+  } catch (...) {
+    // The constructor fails, so no destructor: the half-made window goes
+    // now, before it could reach a form that no longer exists.
+    if (handle_) {
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      DestroyWindow(handle_);
+      handle_ = nullptr;
+    }
+    throw;
+  }
+}
+
+void TForm1::MakeWindowAndControls(HINSTANCE instance) {
   CreateFormWindow(instance);
-  // The items take the window's DPI before the controls are made at it.
-  dpi_ = DpiOfWindow(handle_);
+  MarkStartupPhase("window created");
+  // The items take their scale before the controls are made at it: the
+  // monitor's dpi, or the largest scale below it at which the window fits
+  // the monitor's work area.
+  const HMONITOR monitor = MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY);
+  windowDpi_ = DpiOfWindow(handle_);
+  dpi_ = FittingLayoutDpi(windowDpi_, monitor);
   if (dpi_ != kLayoutDpi) ScaleItems();
+  MarkStartupPhase("items at the screen's scale");
   const HFONT font = defaultFont_.Get();
   userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
   userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
-                         BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
+                             BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
   partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
   partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
-                         BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
+                                BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
   accessibility_.NameInputs();
-  if (dpi_ != kLayoutDpi) FitWindowToDpi();
+  MarkStartupPhase("controls");
+  // Centred on the screen, as it is first shown, with its caption bar on
+  // the work area.
+  const SIZE frame = FrameSizeAt(dpi_);
+  PlaceFrame(KeptOnWorkArea(CentredOnScreen(frame), frame, WorkAreaOf(monitor)));
 }
 
 void TForm1::ScaleItems() {
@@ -108,7 +143,27 @@ void TForm1::ScaleItems() {
   for (TGraphicItem* item : paintOrder_) item->SetDpi(dpi_);
 }
 
+void TForm1::LayOutAt(UINT dpi) {
+  dpi_ = dpi;
+  // The controls still hold the font of the old scale: it is deleted only
+  // once every one of them has the new one.
+  const GdiObject<HFONT> oldFont = std::move(defaultFont_);
+  ScaleItems();
+  PlaceControls();
+  if (hints_.IsCreated()) {
+    hints_.SetDpi(dpi_);
+    MoveHintAreas();
+  }
+}
+
 void TForm1::PlaceControls() {
+  // Each control takes its new font before its new size: a control lays
+  // out its text for its size with the font it holds.
+  const HFONT font = defaultFont_.Get();
+  userNameField.SetFont(font);
+  userBirthDatePicker.SetFont(font);
+  partnerNameField.SetFont(font);
+  partnerBirthDatePicker.SetFont(font);
   const std::pair<HWND, RECT> controls[] = {{userNameField.Handle(), kUserNameField},
                                             {userBirthDatePicker.Handle(), kUserBirthDatePicker},
                                             {partnerNameField.Handle(), kPartnerNameField},
@@ -117,7 +172,6 @@ void TForm1::PlaceControls() {
     const RECT box = ScaledBox(box96, dpi_);
     SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont_.Get()), TRUE);
   }
 }
 
@@ -125,44 +179,85 @@ void TForm1::MoveHintAreas() {
   for (const auto& [item, id] : hintAreas_) hints_.MoveArea(id, item->BoundsRect());
 }
 
-// The frame as it is, around the client area at the window's DPI, centred
-// on the screen as at the first show.
-void TForm1::FitWindowToDpi() {
-  RECT window, client;
-  GetWindowRect(handle_, &window);
-  GetClientRect(handle_, &client);
-  const SIZE size = ClientSize();
-  const int width = size.cx + (window.right - window.left) - client.right;
-  const int height = size.cy + (window.bottom - window.top) - client.bottom;
-  SetWindowPos(handle_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+namespace {
+
+SIZE ClientSizeAt(UINT dpi) {
+  return SIZE{ScaledLength(kClientWidth, dpi), ScaledLength(kClientHeight, dpi)};
 }
 
-SIZE TForm1::ClientSize() const {
-  return SIZE{ScaledLength(kClientWidth, dpi_), ScaledLength(kClientHeight, dpi_)};
+}  // namespace
+
+SIZE TForm1::ClientSize() const { return ClientSizeAt(dpi_); }
+
+SIZE TForm1::FrameSizeAt(UINT layoutDpi, UINT frameDpi) const {
+  return FrameSizeAround(ClientSizeAt(layoutDpi), static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_EXSTYLE)), frameDpi);
+}
+
+SIZE TForm1::FrameSizeAt(UINT layoutDpi) const { return FrameSizeAt(layoutDpi, windowDpi_); }
+
+UINT TForm1::FittingLayoutDpi(UINT windowDpi, HMONITOR monitor) const {
+  return LargestFittingDpi(windowDpi, WorkAreaOf(monitor),
+                           [&](UINT layoutDpi) { return FrameSizeAt(layoutDpi, windowDpi); });
+}
+
+// The exact frame around the client area at the layout's scale, at `topLeft`.
+void TForm1::PlaceFrame(POINT topLeft) {
+  const SIZE client = ClientSize();
+  const SIZE frame = FrameSizeAt(dpi_);
+  SetWindowPos(handle_, nullptr, topLeft.x, topLeft.y, frame.cx, frame.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // A system that draws the frame at another dpi than the one it gives the
+  // window (Wine has one dpi for everything) gets a frame as large as the
+  // client area needs inside the frame it really draws.
+  RECT drawn;
+  GetClientRect(handle_, &drawn);
+  if (drawn.right != client.cx || drawn.bottom != client.cy) {
+    SetWindowPos(handle_, nullptr, 0, 0, frame.cx + client.cx - drawn.right,
+                 frame.cy + client.cy - drawn.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+SIZE TForm1::OnGetDpiScaledSize(UINT dpi) const {
+  // Asked before a move to a monitor of another dpi: the frame that the
+  // window then takes, which Windows keeps under the pointer.
+  return FrameSizeAt(FittingLayoutDpi(dpi, MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST)), dpi);
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
-  dpi_ = dpi;
-  ScaleItems();
-  PlaceControls();
-  if (hints_.IsCreated()) MoveHintAreas();
-  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  windowDpi_ = dpi;
+  LayOutAt(FittingLayoutDpi(dpi, MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST)));
+  // The suggested top-left with the exact frame: Windows' suggested size
+  // scales caption and borders in step with the client area, which they
+  // are not, and would leave the client a few pixels off its size.
+  PlaceFrame(POINT{suggested.left, suggested.top});
+  InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TForm1::OnMoved() {
+  // A window laid out smaller than its monitor's dpi, to fit, takes a
+  // larger scale once its place lets one fit.
+  if (dpi_ >= windowDpi_) return;
+  const HMONITOR monitor = MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST);
+  const UINT fitting = FittingLayoutDpi(windowDpi_, monitor);
+  if (fitting <= dpi_) return;
+  RECT frame;
+  GetWindowRect(handle_, &frame);
+  LayOutAt(fitting);
+  PlaceFrame(KeptOnWorkArea(POINT{frame.left, frame.top}, FrameSizeAt(dpi_), WorkAreaOf(monitor)));
   InvalidateRect(handle_, nullptr, FALSE);
 }
 
 void TForm1::AddHints(HINSTANCE instance) {
-  hints_.Create(instance, handle_);
+  hints_.Create(instance, handle_, dpi_);
   // Topmost first: where forecastButton lies over forecastButtonFace its hint is the one shown.
   for (auto item = paintOrder_.rbegin(); item != paintOrder_.rend(); ++item) {
     if (!(*item)->Hint.empty()) {
       hintAreas_.emplace_back(*item, hints_.AddArea((*item)->BoundsRect(), (*item)->Hint));
     }
   }
-  hints_.AddControl(userNameField.Handle(), "Имя");
-  hints_.AddControl(partnerNameField.Handle(), "Имя");
-  hints_.AddControl(userBirthDatePicker.Handle(), "Дата рождения");
-  hints_.AddControl(partnerBirthDatePicker.Handle(), "Дата рождения");
+  hints_.AddControl(userNameField.Handle(), texts::kNameFieldHint);
+  hints_.AddControl(partnerNameField.Handle(), texts::kNameFieldHint);
+  hints_.AddControl(userBirthDatePicker.Handle(), texts::kBirthDatePickerHint);
+  hints_.AddControl(partnerBirthDatePicker.Handle(), texts::kBirthDatePickerHint);
 }

@@ -1,46 +1,40 @@
 // Orvessa: a love forecast for a couple.
 
 #include <windows.h>
-#include <objbase.h>
 
 #include "application.h"
 #include "build_settings.h"
+#include "controls/com_apartment.h"
 #include "error_guard.h"
+#include "fixed_texts.h"
 #include "form1.h"
 #include "horoscope_fetch.h"
 #include "remembered_inputs.h"
 #include "running_mark.h"
-
-namespace {
-
-// COM on the window's thread, for as long as the window lives: screen
-// readers reach the window's accessible object through it.
-struct ComOnThisThread {
-  ComOnThisThread() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComOnThisThread() {
-    if (SUCCEEDED(result)) CoUninitialize();
-  }
-  HRESULT result;
-};
-
-}  // namespace
+#include "startup_marks.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  MarkStartupPhase("WinMain");
   const RunningMark runningMark;  // tells the installer that the program runs
-  const ComOnThisThread com;
+  // COM for the window's thread, until after the event loop: the link's
+  // shell call, the pictures' imaging factory and the screen readers that
+  // reach the window's accessible object rely on it.
+  const ComApartment com;
   TApplication Application(instance);
-  Application.Initialize();
-  Application.SetTitle("Orvessa");
   try {
+    Application.Initialize();
+    Application.SetTitle(FixedTexts::kApplicationTitle);
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
     HoroscopeFetch horoscopePages(HoroscopeBaseAddress);
     const RememberedInputs rememberedInputs;
+    MarkStartupPhase("application window, HTTP client, registry key");
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
     Application.Run(Form1);
   } catch (...) {
-    // Only the window's own creation can fail here; every handler is guarded.
+    // What can fail here is the making of a window or control (every handler
+    // is guarded): the program never runs with one of them missing.
     ShowCurrentException(Application.Handle());
     return 1;
   }

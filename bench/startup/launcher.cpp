@@ -13,6 +13,11 @@
 //
 // The pixel is read through the screen's device context, so under Wine it
 // is what the X server shows: the time includes everything a user waits for.
+//
+// The program is also given ORVESSA_STARTUP_MARKS, the file where it notes
+// the performance counter at each phase of its start-up (window/startup_marks.h);
+// the medians of those marks, from CreateProcess on, are the time line
+// printed under the summary.
 #include <windows.h>
 #include <psapi.h>
 
@@ -24,11 +29,44 @@
 
 namespace {
 
+struct Mark {
+  std::string phase;
+  double ms;  // from CreateProcess
+};
+
 struct Sample {
   double paint_ms = 0;
   double idle_ms = 0;
   SIZE_T peak_working_set = 0;
+  std::vector<Mark> marks;
 };
+
+double TicksToMs(long long ticks) {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  return ticks * 1000.0 / frequency;
+}
+
+// The marks the program wrote, each as milliseconds from `startMs`.
+std::vector<Mark> ReadMarks(const std::wstring& path, double startMs) {
+  std::vector<Mark> marks;
+  FILE* file = _wfopen(path.c_str(), L"r");
+  if (!file) return marks;
+  char line[256];
+  while (std::fgets(line, sizeof line, file)) {
+    char* rest = nullptr;
+    const long long ticks = std::strtoll(line, &rest, 10);
+    if (!rest || *rest != ' ') continue;
+    std::string phase(rest + 1);
+    while (!phase.empty() && (phase.back() == '\n' || phase.back() == '\r')) phase.pop_back();
+    marks.push_back({phase, TicksToMs(ticks) - startMs});
+  }
+  std::fclose(file);
+  return marks;
+}
 
 double Now() {
   static const double frequency = [] {
@@ -58,7 +96,7 @@ bool WaitForBareScreen(COLORREF desktop) {
   return true;
 }
 
-bool Measure(const std::wstring& exe, COLORREF desktop, Sample& sample) {
+bool Measure(const std::wstring& exe, COLORREF desktop, const std::wstring& marksFile, Sample& sample) {
   std::wstring command = L"\"" + exe + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -67,6 +105,8 @@ bool Measure(const std::wstring& exe, COLORREF desktop, Sample& sample) {
   // Under Wine a start right after the previous program's end now and then
   // fails with an internal error; such a try is not timed, the next one is.
   double start = 0;
+  if (!marksFile.empty()) DeleteFileW(marksFile.c_str());
+  SetEnvironmentVariableW(L"ORVESSA_STARTUP_MARKS", marksFile.empty() ? nullptr : marksFile.c_str());
   for (int attempt = 1;; ++attempt) {
     start = Now();
     if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -95,6 +135,7 @@ bool Measure(const std::wstring& exe, COLORREF desktop, Sample& sample) {
 
   TerminateProcess(process.hProcess, 0);
   WaitForSingleObject(process.hProcess, 30000);
+  if (!marksFile.empty()) sample.marks = ReadMarks(marksFile, start);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   if (!painted) std::fwprintf(stderr, L"%ls showed nothing within 30 s\n", exe.c_str());
@@ -133,6 +174,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring exes[2] = {argv[2], argv[3]};
   const double target = argc > 4 ? _wtof(argv[4]) : 1.2;
 
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring marksFile = std::wstring(folder) + L"orvessa-startup-marks.txt";
   const COLORREF desktop = CentrePixel();
   std::vector<Sample> samples[2];
   for (int round = -1; round < repetitions; ++round) {
@@ -140,7 +184,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int turn = 0; turn < 2; ++turn) {
       const int which = (round & 1) ? 1 - turn : turn;
       Sample sample;
-      if (!Measure(exes[which], desktop, sample)) return 1;
+      if (!Measure(exes[which], desktop, which == 1 ? marksFile : std::wstring(), sample)) return 1;
       if (round >= 0) samples[which].push_back(sample);  // round -1 warms the caches
     }
   }
@@ -156,6 +200,25 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"%-26ls %14.1f %9.1f %9.1f %14.1f %12.1f MiB\n", names[i], summaries[i]->paint,
                  summaries[i]->paint_min, summaries[i]->paint_max, summaries[i]->idle,
                  summaries[i]->peak_mib);
+  // The program's time line: each phase's median, in the order they came.
+  std::vector<std::string> phases;
+  for (const Sample& s : samples[1])
+    for (const Mark& m : s.marks)
+      if (std::find(phases.begin(), phases.end(), m.phase) == phases.end()) phases.push_back(m.phase);
+  std::wprintf(L"\nprogram's start-up, median ms from CreateProcess (and the phase's own share):\n");
+  std::wprintf(L"  %-48hs %8.1f\n", "process start (CreateProcess)", 0.0);
+  double before = 0;
+  for (const std::string& phase : phases) {
+    std::vector<double> at;
+    for (const Sample& s : samples[1])
+      for (const Mark& m : s.marks)
+        if (m.phase == phase) at.push_back(m.ms);
+    const double median = Median(at);
+    std::wprintf(L"  %-48hs %8.1f  (+%.1f)\n", phase.c_str(), median, median - before);
+    before = median;
+  }
+  std::wprintf(L"  %-48hs %8.1f\n", "first paint on the screen (centre pixel)", program.paint);
+  std::wprintf(L"  %-48hs %8.1f\n\n", "yardstick's first paint on the screen", yardstick.paint);
   const double ratio = program.paint / yardstick.paint;
   std::wprintf(L"start-up ratio (median first paint, program / yardstick): %.2f  target <= %.2f: %ls\n",
                ratio, target, ratio <= target ? L"met" : L"MISSED");

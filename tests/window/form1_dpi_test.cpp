@@ -1,8 +1,15 @@
-// Form1 at other DPIs: told by Windows that its DPI changed, the window takes
-// the suggested frame and lays out every item, control and hint at the new
-// scale; back at 96 dpi it is pixel for pixel the window it was.
+// Form1 at other DPIs: told by Windows that its DPI changed, the window goes
+// to the suggested top-left with the exact frame around its client area at
+// the new scale, lays out every item, control and hint there and gives each
+// control its new font before its new size; back at 96 dpi it is pixel for
+// pixel the window it was.
 
+// The per-DPI functions of Windows 10 that the test computes its frames
+// and fonts with, which the program itself looks up at run time.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +44,32 @@ void ChangeDpi(TForm1& form, UINT dpi) {
                  frame.top + ScaledLength(layout::kClientHeight, dpi) + borderHeight};
   SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
   RunUntilIdle(form);
+}
+
+// What Windows suggests when the window reaches a monitor of another DPI:
+// the whole frame scaled, caption and borders with the client area, at the
+// top-left where the window now goes.
+RECT SuggestedByWindows(HWND window, UINT fromDpi, UINT toDpi, POINT topLeft) {
+  RECT frame;
+  GetWindowRect(window, &frame);
+  return RECT{topLeft.x, topLeft.y,
+              topLeft.x + MulDiv(frame.right - frame.left, static_cast<int>(toDpi), static_cast<int>(fromDpi)),
+              topLeft.y + MulDiv(frame.bottom - frame.top, static_cast<int>(toDpi), static_cast<int>(fromDpi))};
+}
+
+void ChangeDpiAsWindows(TForm1& form, UINT toDpi, POINT topLeft) {
+  RECT suggested = SuggestedByWindows(form.Handle(), form.Dpi(), toDpi, topLeft);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(toDpi, toDpi), reinterpret_cast<LPARAM>(&suggested));
+  RunUntilIdle(form);
+}
+
+// The frame around the client area of the layout at a DPI, as the system
+// makes it for the window's styles at that DPI.
+SIZE FrameAt(HWND window, UINT dpi) {
+  RECT frame{0, 0, ScaledLength(layout::kClientWidth, dpi), ScaledLength(layout::kClientHeight, dpi)};
+  EXPECT_TRUE(AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi));
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
 SIZE ClientOf(HWND window) {
@@ -169,6 +202,124 @@ TEST_F(Form1Dpi, BackAt96DpiTheWindowIsPixelForPixelWhatItWas) {
   const RECT edit = RectInClient(form->Handle(), form->userNameField.Handle());
   const RECT expected = layout::kUserNameField;
   EXPECT_TRUE(EqualRect(&edit, &expected));
+}
+
+TEST_F(Form1Dpi, AskedForItsSizeAtAnotherDpiItGivesTheFrameAroundTheExactClientArea) {
+  for (UINT dpi : {120u, 144u, 168u, 192u}) {
+    SIZE answer{};
+    EXPECT_TRUE(SendMessageW(form->Handle(), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&answer)));
+    const SIZE expected = FrameAt(form->Handle(), dpi);
+    EXPECT_EQ(answer.cx, expected.cx) << dpi;
+    EXPECT_EQ(answer.cy, expected.cy) << dpi;
+  }
+}
+
+TEST_F(Form1Dpi, TakesTheSuggestedTopLeftWithTheExactClientAreaWhateverSizeWindowsSuggests) {
+  struct Step {
+    UINT dpi;
+    POINT topLeft;
+  };
+  // Round the monitors and back: 96, 144, 192, 96.
+  RECT frameAt96;
+  GetWindowRect(form->Handle(), &frameAt96);
+  for (const Step& step : {Step{144, {40, 30}}, Step{192, {10, 20}}, Step{96, {200, 100}}}) {
+    SCOPED_TRACE(step.dpi);
+    const RECT suggested = SuggestedByWindows(form->Handle(), form->Dpi(), step.dpi, step.topLeft);
+    ChangeDpiAsWindows(*form, step.dpi, step.topLeft);
+    EXPECT_EQ(form->Dpi(), step.dpi);
+    RECT frame;
+    GetWindowRect(form->Handle(), &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+    const SIZE client = ClientOf(form->Handle());
+    EXPECT_EQ(client.cx, ScaledLength(layout::kClientWidth, step.dpi));
+    EXPECT_EQ(client.cy, ScaledLength(layout::kClientHeight, step.dpi));
+  }
+  const SIZE client = ClientOf(form->Handle());
+  EXPECT_EQ(client.cx, 590);
+  EXPECT_EQ(client.cy, 584);
+  RECT frame;
+  GetWindowRect(form->Handle(), &frame);
+  EXPECT_EQ(frame.right - frame.left, frameAt96.right - frameAt96.left);
+  EXPECT_EQ(frame.bottom - frame.top, frameAt96.bottom - frameAt96.top);
+}
+
+// The fonts the controls hold, read back from them.
+HFONT FontOf(HWND control) { return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)); }
+HFONT CalendarFontOf(HWND picker) { return reinterpret_cast<HFONT>(SendMessageW(picker, DTM_GETMCFONT, 0, 0)); }
+
+HWND HintWindowOf(HWND window) {
+  struct Search {
+    HWND owner, found;
+  } search{window, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM found) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(found);
+        wchar_t className[32] = {};
+        GetClassNameW(candidate, className, 32);
+        if (lstrcmpiW(className, TOOLTIPS_CLASSW) == 0 && GetWindow(candidate, GW_OWNER) == s.owner) {
+          s.found = candidate;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The height of the system's status font, which hints show in, at a DPI.
+int StatusFontHeightAt(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  EXPECT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi));
+  return metrics.lfStatusFont.lfHeight;
+}
+
+// Notes, each time a control is moved or sized, whether the font it holds
+// then is a live font of the height asked for.
+struct FontAtMove {
+  static inline int wantedHeight = 0;
+  static inline int moves = 0;
+  static inline int wrongFonts = 0;
+  static LRESULT CALLBACK Watch(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+    if (message == WM_WINDOWPOSCHANGING &&
+        !(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOSIZE)) {
+      ++moves;
+      const HFONT font = FontOf(control);
+      if (GetObjectType(font) != OBJ_FONT || FontHeightOf(font) != wantedHeight) ++wrongFonts;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+  }
+};
+
+TEST_F(Form1Dpi, EveryControlTheCalendarsAndTheHintsHoldTheFontOfTheScale) {
+  ASSERT_TRUE(RunUntil(*form, [&] { return HintWindowOf(form->Handle()) != nullptr; }));
+  const HWND hints = HintWindowOf(form->Handle());
+  const HWND controls[] = {form->userNameField.Handle(), form->userBirthDatePicker.Handle(),
+                           form->partnerNameField.Handle(), form->partnerBirthDatePicker.Handle()};
+  const HWND pickers[] = {form->userBirthDatePicker.Handle(), form->partnerBirthDatePicker.Handle()};
+  for (UINT dpi : {96u, 144u}) {
+    SCOPED_TRACE(dpi);
+    if (dpi != 96) {
+      FontAtMove::wantedHeight = -ScaledLength(11, dpi);
+      FontAtMove::moves = FontAtMove::wrongFonts = 0;
+      for (HWND control : controls) SetWindowSubclass(control, FontAtMove::Watch, 1, 0);
+      ChangeDpi(*form, dpi);
+      for (HWND control : controls) RemoveWindowSubclass(control, FontAtMove::Watch, 1);
+      EXPECT_GE(FontAtMove::moves, 4);
+      EXPECT_EQ(FontAtMove::wrongFonts, 0) << "a control was sized holding the old or a deleted font";
+    }
+    const HFONT font = FontOf(controls[0]);
+    EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+    EXPECT_EQ(FontHeightOf(font), -ScaledLength(11, dpi));
+    for (HWND control : controls) EXPECT_EQ(FontOf(control), font);
+    for (HWND picker : pickers) EXPECT_EQ(CalendarFontOf(picker), font) << "the drop-down calendar's font";
+    const HFONT hintFont = FontOf(hints);
+    EXPECT_EQ(GetObjectType(hintFont), static_cast<DWORD>(OBJ_FONT));
+    EXPECT_EQ(FontHeightOf(hintFont), StatusFontHeightAt(dpi));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "form_test_support.h"
 #include "horoscope_fetch.h"
+#include "scripted_server.h"
 #include "text_extraction.h"
 
 namespace {
@@ -210,6 +211,80 @@ TEST(Form1Forecast, ACloseWaitingDuringARunEndsItQuietly) {
   form->OnForecastButtonClick();
   EXPECT_EQ(form->Handle(), nullptr);
   EXPECT_TRUE(boxes.Boxes().empty()) << "a box for a window that is gone";
+}
+
+// A click on the forecast button as the system queues it: a press and a
+// release, waiting for the loop to take them.
+void QueueClick(TForm1& form, POINT clientPoint) {
+  const LPARAM where = MAKELPARAM(clientPoint.x, clientPoint.y);
+  PostMessageW(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, where);
+  PostMessageW(form.Handle(), WM_LBUTTONUP, 0, where);
+}
+
+// Pages whose first fetch succeeds and whose later ones fail, as from a
+// server that drops the second request; each fetch notes what the window
+// showed as it began.
+class FirstPageOnly : public HoroscopePageSource {
+ public:
+  struct Seen {
+    std::string info, pair;
+    bool resultsVisible;
+  };
+  std::string FetchHoroscopePage(const std::string&) override {
+    seen.push_back({form->InfoText(), form->pairLine.Caption(), form->pairLine.Visible()});
+    return seen.size() == 1 ? "begin--><p>Звёзды &amp; Луна</p>" : "";
+  }
+  TForm1* form = nullptr;
+  std::vector<Seen> seen;
+};
+
+TEST(Form1Forecast, TwoClicksWaitingInTheQueueGiveTwoRunsOneAfterTheOther) {
+  auto pages = std::make_unique<FirstPageOnly>();
+  FirstPageOnly& source = *pages;
+  auto form = MakeShownForm(std::move(pages));
+  source.form = form.get();
+  EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
+  const std::string waiting = "Подождите, пожалуйста, идёт загрузка и анализ данных...";
+  const std::string horoscope = ExtractHoroscopeText("begin--><p>Звёзды &amp; Луна</p>");
+  MessageBoxCatcher boxes;
+  // The second click is still in the queue when the first run handles its
+  // pending events.
+  QueueClick(*form, kForecastButton);
+  QueueClick(*form, kForecastButton);
+  ASSERT_TRUE(RunUntil(*form, [&] { return source.seen.size() == 2 && boxes.Boxes().size() == 1; }));
+  RunUntilIdle(*form);
+  EXPECT_EQ(source.seen.size(), 2u);
+  // The second run began once the first had shown all of its result.
+  ASSERT_EQ(source.seen.size(), 2u);
+  EXPECT_EQ(source.seen[0].info, waiting);
+  EXPECT_EQ(source.seen[1].info, waiting);
+  EXPECT_EQ(source.seen[1].pair, "Иван(Телец) и Мария(Дева)");
+  EXPECT_FALSE(source.seen[1].resultsVisible);
+  // Its failure brings back the first run's horoscope, not the starting text.
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].Text, kNoConnection);
+  EXPECT_EQ(form->InfoText(), horoscope);
+  EXPECT_FALSE(form->pairLine.Visible());
+  EXPECT_FALSE(form->verdictLabel.Visible());
+  EXPECT_EQ(form->verdictLabel.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+TEST(Form1Forecast, ACloseQueuedBehindTheClickAsksTheServerNothingAndEndsAtOnce) {
+  // A server that takes the request and never answers: a download would
+  // hold the program until the fetch's bound.
+  ScriptedServer server(ScriptedServer::EveryConnection{}, {ExpectRequest(), Pause(seconds(60))});
+  auto form = MakeShownForm(std::make_unique<HoroscopeFetch>(server.Address()));
+  EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
+  MessageBoxCatcher boxes;
+  const ULONGLONG start = GetTickCount64();
+  QueueClick(*form, kForecastButton);
+  PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(RunUntil(*form, [&] { return form->Handle() == nullptr; }));
+  form.reset();  // the window's parts, the HTTP client among them, end too
+  EXPECT_LT(GetTickCount64() - start, 1000u);
+  EXPECT_EQ(server.ConnectionsAccepted(), 0);
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace

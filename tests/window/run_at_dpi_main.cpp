@@ -1,5 +1,5 @@
 // The start of the tests of a window made at another DPI than the test
-// prefix's 96. Wine reads the screen's DPI when a process starts, so this
+// prefix's 96 (144, or the one ORVESSA_TEST_DPI names). Wine reads the screen's DPI when a process starts, so this
 // program sets it in the prefix's registry, runs itself again with the tests,
 // waits for that run and puts the setting back. The run with the tests makes
 // itself per-monitor DPI aware, as orvessa.exe is through its manifest.
@@ -13,7 +13,13 @@
 
 namespace {
 
-constexpr UINT kTestDpi = 144;
+// The screen's DPI for the tests: ORVESSA_TEST_DPI, or 144 without it.
+UINT TestDpi() {
+  wchar_t value[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"ORVESSA_TEST_DPI", value, 16);
+  const UINT dpi = length > 0 && length < 16 ? static_cast<UINT>(_wtoi(value)) : 0;
+  return dpi >= 96 ? dpi : 144;
+}
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 constexpr wchar_t kDpiValue[] = L"LogPixels";
 constexpr wchar_t kRunWithTests[] = L"ORVESSA_TESTS_AT_DPI";
@@ -79,7 +85,7 @@ void MakeProcessDpiAware() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (GetEnvironmentVariableW(kRunWithTests, nullptr, 0) == 0) return RunAgainAtDpi(kTestDpi);
+  if (GetEnvironmentVariableW(kRunWithTests, nullptr, 0) == 0) return RunAgainAtDpi(TestDpi());
   MakeProcessDpiAware();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "dpi_picture.h"
 
 #include "area_scaling.h"
+#include "com_apartment.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -108,22 +110,27 @@ class ComForThisCall {
   HRESULT result_;
 };
 
-// The PNG resource decoded by the imaging component into a DIB section.
+// The PNG resource decoded by the imaging component into a DIB section,
+// with the factory of the thread's apartment where it has one, else with
+// COM and a factory for this call alone.
 Dib PngResourceAsDib(HINSTANCE instance, const std::wstring& name) {
   const ResourceBytes png = FindResourceBytes(instance, name.c_str(), RT_RCDATA);
   if (!png.data) return {};
-  ComForThisCall com;
-  if (!com.Usable()) return {};
-  ComPtr<IWICImagingFactory> factory;
+  std::optional<ComForThisCall> com;
+  ComPtr<IWICImagingFactory> factory = ComApartment::ImagingFactoryOfThisThread();
+  if (!factory) {
+    com.emplace();
+    if (!com->Usable() || FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr,
+                                                  CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+      return {};
+  }
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> bgr;  // 24-bit BGR: the byte order of a 24-bit DIB
   UINT width = 0, height = 0;
   // The stream only reads the bytes; it wants them as a non-const pointer.
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&factory))) ||
-      FAILED(factory->CreateStream(&stream)) ||
+  if (FAILED(factory->CreateStream(&stream)) ||
       FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(png.data), png.size)) ||
       FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                               &decoder)) ||

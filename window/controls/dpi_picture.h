@@ -12,9 +12,10 @@
 // exactly MulDiv(width96, dpi, 96) x MulDiv(height96, dpi, 96) pixels, as a 24-bit top-down DIB section.
 // At 96 dpi it is the untouched 24-bit BMP resource. Null when the resource is missing or undecodable.
 //
-// It works on any thread: COM is initialised for the call and released again
-// unless the thread already had it. The 96-dpi picture at its own size needs
-// neither COM nor the imaging component.
+// It works on any thread. On one with a ComApartment (the window's) it
+// decodes with the apartment's imaging factory; on any other, COM and a
+// factory are made for the call and released again. The 96-dpi picture at
+// its own size needs neither COM nor the imaging component.
 GdiObject<HBITMAP> LoadPictureForDpi(HINSTANCE instance, const wchar_t* baseName,
                                      int width96, int height96, UINT dpi);
 

@@ -2,13 +2,40 @@
 
 #include <commctrl.h>
 
+#include <stdexcept>
+#include <utility>
+
 #include "text_1251.h"
+
+namespace {
+
+// The system's status font at a dpi, which hints show in: Windows gives it
+// for any dpi from 10 1607 on; before, only for its own dpi, which the
+// window's scale then follows.
+GdiObject<HFONT> StatusFontAt(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+  static const auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    metrics.lfStatusFont.lfHeight =
+        MulDiv(metrics.lfStatusFont.lfHeight, static_cast<int>(dpi), systemDpi > 0 ? systemDpi : 96);
+  }
+  return GdiObject<HFONT>(CreateFontIndirectW(&metrics.lfStatusFont));
+}
+
+}  // namespace
 
 THints::~THints() {
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
 }
 
-void THints::Create(HINSTANCE instance, HWND window) {
+void THints::Create(HINSTANCE instance, HWND window, UINT dpi) {
   window_ = window;
   // TTS_NOPREFIX: a hint shows its text as it stands. TTS_ALWAYSTIP: hints
   // show also while another program has the focus.
@@ -16,6 +43,16 @@ void THints::Create(HINSTANCE instance, HWND window) {
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                              instance, nullptr);
+  if (!tooltip_) throw std::runtime_error("The window's hints could not be created");
+  SetDpi(dpi);
+}
+
+void THints::SetDpi(UINT dpi) {
+  // The old font goes only once the tooltip holds the new one.
+  GdiObject<HFONT> font = StatusFontAt(dpi);
+  if (!font) return;
+  SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+  font_ = std::move(font);
 }
 
 UINT THints::AddArea(const RECT& area, const std::string& text) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "gdi_object.h"
+
 class THints {
  public:
   THints() = default;
@@ -14,7 +16,11 @@ class THints {
   THints(const THints&) = delete;
   THints& operator=(const THints&) = delete;
 
-  void Create(HINSTANCE instance, HWND window);
+  // Throws when the system cannot make the tooltip control. The hints
+  // show in the system's status font at `dpi`.
+  void Create(HINSTANCE instance, HWND window, UINT dpi);
+  // The window's scale changed: the hints take the status font at it.
+  void SetDpi(UINT dpi);
   // A painted item: a rectangle of `window`'s client area. Gives the
   // area's id for MoveArea.
   UINT AddArea(const RECT& area, const std::string& text);
@@ -31,5 +37,6 @@ class THints {
  private:
   HWND tooltip_ = nullptr;
   HWND window_ = nullptr;
+  GdiObject<HFONT> font_;
   UINT nextAreaId_ = 1;
 };

@@ -15,8 +15,13 @@ void TEdit::Create(HWND parent, int id, const RECT& bounds, HFONT font) {
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (!handle_) throw std::runtime_error("A name field of the window could not be created");
+  SetFont(font);
   SendMessageW(handle_, EM_LIMITTEXT, kMaxTypedLength, 0);
+}
+
+void TEdit::SetFont(HFONT font) const {
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 std::string TEdit::Text() const {
@@ -53,8 +58,14 @@ void TDateTimePicker::Create(HWND parent, int id, const RECT& bounds, HFONT font
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                             nullptr);
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (!handle_) throw std::runtime_error("A date picker of the window could not be created");
+  SetFont(font);
   SetDate(initial);
+}
+
+void TDateTimePicker::SetFont(HFONT font) const {
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  SendMessageW(handle_, DTM_SETMCFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 BirthDate TDateTimePicker::Date() const {

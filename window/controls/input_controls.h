@@ -15,6 +15,8 @@ class TEdit {
 
   void Create(HWND parent, int id, const RECT& bounds, HFONT font);
   HWND Handle() const { return handle_; }
+  // The font stays the caller's; the field draws with it until given another.
+  void SetFont(HFONT font) const;
 
   std::string Text() const;
   // Sets any length: the limit holds for typing only.
@@ -28,6 +30,9 @@ class TDateTimePicker {
  public:
   void Create(HWND parent, int id, const RECT& bounds, HFONT font, BirthDate initial);
   HWND Handle() const { return handle_; }
+  // The font of the picker and of its drop-down calendar; it stays the
+  // caller's, and both draw with it until given another.
+  void SetFont(HFONT font) const;
 
   // The date shown; the picker's time of day plays no part.
   BirthDate Date() const;

@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text_1251.h"
@@ -29,14 +30,13 @@ void TLabel::Paint(HDC dc) const { PaintInColour(dc, fontColor_); }
 void TLabel::PaintInColour(HDC dc, COLORREF color) const {
   if (!visible_ || caption_.empty()) return;
   const std::wstring text = WideFrom1251(caption_);
-  const int saved = SaveDC(dc);
+  const SavedDcState saved(dc);
   IntersectClipRect(dc, bounds_.left, bounds_.top, bounds_.right, bounds_.bottom);
   SelectObject(dc, font_.Get());
   SetTextColor(dc, color);
   SetBkMode(dc, TRANSPARENT);
   RECT area = bounds_;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags());
-  RestoreDC(dc, saved);
 }
 
 void TLabel::SetDpi(UINT dpi) {
@@ -58,19 +58,73 @@ bool TLabel::SetFontColor(COLORREF color) {
   return true;
 }
 
+namespace {
+
+// How far right of its start the text reaches as the system draws it with
+// `font`, less the overhang of its last letter beyond that letter's
+// advance, which a measured width never holds (the label cuts that off, as
+// the system's own labels do). Some faces that the system puts in for a
+// missing one are drawn wider than it measures them: for those this is
+// more than the measured width; for the others it is no more.
+int DrawnWidth(HFONT font, const std::wstring& text, UINT flags, SIZE measured) {
+  // A colour bitmap like the one the window paints into, white, with room
+  // to the right for text drawn wider than measured.
+  const int width = measured.cx * 2 + 32;
+  const int height = std::max<int>(measured.cy, 1);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const MemoryDc dc(nullptr);
+  const GdiObject<HBITMAP> canvas(CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dc || !canvas) return measured.cx;
+  const SelectedObject useCanvas(dc.Get(), canvas.Get());
+  const SelectedObject useFont(dc.Get(), font);
+  std::fill_n(static_cast<DWORD*>(bits), static_cast<size_t>(width) * height, 0xFFFFFFu);
+  SetTextColor(dc.Get(), RGB(0, 0, 0));
+  SetBkMode(dc.Get(), TRANSPARENT);
+  RECT area{0, 0, measured.cx, height};
+  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &area, flags | DT_NOCLIP);
+  GdiFlush();
+  int inkRight = 0;
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int y = 0; y < height; ++y) {
+    for (int x = width - 1; x >= inkRight; --x) {
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+        inkRight = x + 1;
+        break;
+      }
+    }
+  }
+  ABC last{};
+  const int overhang = GetCharABCWidthsW(dc.Get(), text.back(), text.back(), &last) && last.abcC < 0
+                           ? -last.abcC
+                           : 0;
+  return inkRight - overhang;
+}
+
+}  // namespace
+
 void TLabel::FitToText() {
   // An empty text is measured as one blank, so the label keeps a line's height.
   std::wstring text = WideFrom1251(caption_);
   if (text.empty()) text = L" ";
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
+  // Measured on the screen's own device context, which has the colours of
+  // the off-screen bitmap that the window paints into. A bare memory DC
+  // has one bit a pixel: there the system draws text without smoothing,
+  // and a face put in for one that is missing can come out pixels narrower
+  // than it is drawn, which cuts the label's last letters off.
+  const ScreenDc dc;
   RECT area = bounds_;
   {
-    SelectedObject font(dc, font_.Get());
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DrawFlags() | DT_CALCRECT);
+    SelectedObject font(dc.Get(), font_.Get());
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &area, DrawFlags() | DT_CALCRECT);
   }
-  DeleteDC(dc);
-  bounds_.right = bounds_.left + (area.right - area.left);
-  bounds_.bottom = bounds_.top + (area.bottom - area.top);
+  const SIZE measured{area.right - area.left, area.bottom - area.top};
+  bounds_.right = bounds_.left + std::max<int>(measured.cx, DrawnWidth(font_.Get(), text, DrawFlags(), measured));
+  bounds_.bottom = bounds_.top + measured.cy;
 }

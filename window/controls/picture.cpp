@@ -21,13 +21,10 @@ void TImage::Paint(HDC dc) const {
   if (!visible_ || !bitmap_) return;
   BITMAP info{};
   GetObjectW(bitmap_.Get(), sizeof info, &info);
-  HDC source = CreateCompatibleDC(dc);
-  {
-    SelectedObject picture(source, bitmap_.Get());
-    // A picture larger than its item is cut off at the item's edges.
-    const int width = std::min<int>(info.bmWidth, bounds_.right - bounds_.left);
-    const int height = std::min<int>(info.bmHeight, bounds_.bottom - bounds_.top);
-    BitBlt(dc, bounds_.left, bounds_.top, width, height, source, 0, 0, SRCCOPY);
-  }
-  DeleteDC(source);
+  const MemoryDc source(dc);
+  SelectedObject picture(source.Get(), bitmap_.Get());
+  // A picture larger than its item is cut off at the item's edges.
+  const int width = std::min<int>(info.bmWidth, bounds_.right - bounds_.left);
+  const int height = std::min<int>(info.bmHeight, bounds_.bottom - bounds_.top);
+  BitBlt(dc, bounds_.left, bounds_.top, width, height, source.Get(), 0, 0, SRCCOPY);
 }
