@@ -2,12 +2,12 @@
 
 #include <oleacc.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "build_settings.h"
 #include "form1.h"
+#include "controls/accessible_object.h"
 #include "controls/named_control_accessible.h"
 #include "controls/text_1251.h"
 
@@ -92,32 +92,11 @@ RECT ScreenRect(HWND window, RECT client) {
 
 // The window's object. Every call runs on the window's thread (COM brings
 // calls of other processes there), so the form is read as it stands.
-class Form1Accessible final : public IAccessible, public IOleWindow {
+class Form1Accessible final : public AccessibleObject {
  public:
   explicit Form1Accessible(TForm1& form) : form_(&form) {}
 
   void Disconnect() { form_ = nullptr; }
-
-  // IUnknown.
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
-      *object = static_cast<IAccessible*>(this);
-    } else if (iid == __uuidof(IOleWindow)) {
-      *object = static_cast<IOleWindow*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   // IOleWindow.
   STDMETHODIMP GetWindow(HWND* window) override {
@@ -126,7 +105,6 @@ class Form1Accessible final : public IAccessible, public IOleWindow {
     *window = form_->Handle();
     return S_OK;
   }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
   // IDispatch: clients call IAccessible's methods directly.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
@@ -432,7 +410,7 @@ class Form1Accessible final : public IAccessible, public IOleWindow {
   STDMETHODIMP put_accValue(VARIANT, BSTR) override { return form_ ? E_NOTIMPL : RPC_E_DISCONNECTED; }
 
  private:
-  ~Form1Accessible() = default;
+  ~Form1Accessible() override = default;
 
   static bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
   static VARIANT Self() {
@@ -491,7 +469,6 @@ class Form1Accessible final : public IAccessible, public IOleWindow {
 
   TForm1* form_;
   std::vector<Element> elements_;  // as Find last read them
-  std::atomic<ULONG> references_{1};
 };
 
 void Form1Accessibility::NameInputs() {

@@ -1,8 +1,9 @@
 #include "named_control_accessible.h"
 
+#include "accessible_object.h"
+
 #include <commctrl.h>
 
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -14,31 +15,10 @@ bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CH
 // The control's own object wrapped: the name is ours, everything else is the
 // control's. The wrapper answers for the control's window through IOleWindow,
 // which WindowFromAccessibleObject asks first.
-class NamedAccessible final : public IAccessible, public IOleWindow {
+class NamedAccessible final : public AccessibleObject {
  public:
   NamedAccessible(HWND control, IAccessible* inner, std::wstring name)
       : control_(control), inner_(inner), name_(std::move(name)) {}
-
-  // IUnknown.
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
-      *object = static_cast<IAccessible*>(this);
-    } else if (iid == __uuidof(IOleWindow)) {
-      *object = static_cast<IOleWindow*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   // IOleWindow.
   STDMETHODIMP GetWindow(HWND* window) override {
@@ -46,7 +26,6 @@ class NamedAccessible final : public IAccessible, public IOleWindow {
     *window = control_;
     return S_OK;
   }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
   // IDispatch, passed on.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override { return inner_->GetTypeInfoCount(count); }
@@ -125,12 +104,11 @@ class NamedAccessible final : public IAccessible, public IOleWindow {
 #undef PASS_ON
 
  private:
-  ~NamedAccessible() { inner_->Release(); }
+  ~NamedAccessible() override { inner_->Release(); }
 
   HWND control_;
   IAccessible* inner_;
   std::wstring name_;
-  std::atomic<ULONG> references_{1};
 };
 
 // The object the control gives of itself, or else the system's standard
