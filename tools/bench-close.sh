@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
 source tools/test-env.sh
+source tools/bench-common.sh
 
 repetitions=${1:-10}
 orvessa_install_deps
@@ -22,15 +23,7 @@ bench_dir=$build_root/bench-close
 logdir=$bench_dir/logs
 mkdir -p "$logdir"
 
-cmake --preset windows -B "$build_root/windows" >"$logdir/configure-windows.log" 2>&1 \
-  || { cat "$logdir/configure-windows.log"; exit 1; }
-cmake --build "$build_root/windows" -j "$(nproc)" --target orvessa >"$logdir/build-windows.log" 2>&1 \
-  || { tail -n 40 "$logdir/build-windows.log"; exit 1; }
-cmake -S bench/startup -B "$bench_dir/build" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >"$logdir/configure-bench.log" 2>&1 \
-  || { cat "$logdir/configure-bench.log"; exit 1; }
-cmake --build "$bench_dir/build" -j "$(nproc)" --target close_timer >"$logdir/build-bench.log" 2>&1 \
-  || { tail -n 40 "$logdir/build-bench.log"; exit 1; }
+orvessa_build_program_and_bench "$build_root" "$bench_dir" "$logdir" close_timer
 
 port=$(grep -o 'HoroscopeBaseAddress:STRING=http://127.0.0.1:[0-9]*' "$build_root/windows/CMakeCache.txt" | sed 's/.*://')
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then

@@ -49,7 +49,9 @@ orvessa_start_wine() {
   if [ -d /usr/share/wine/fonts ] && [ -d "$prefix/drive_c/windows/Fonts" ]; then
     cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
   fi
-  wineserver -p </dev/null >"$logdir/wineserver.log" 2>&1
+  # Right after a first wineboot, the server it started may still be there;
+  # it then refuses a second one, and the prefix simply runs on that one.
+  wineserver -p </dev/null >"$logdir/wineserver.log" 2>&1 || true
   # The first Wine process of a server session starts Wine's background
   # services, and they inherit its standard streams: let a throw-away process
   # with redirected streams be that first one, not a test under CTest's pipe.
