@@ -75,7 +75,15 @@ class Extraction {
   // first removal the text stands where it is read and nothing moves.
   void Emit(const char* from, std::size_t length) {
     char* const to = out_ + written_;
-    if (to != from) std::memmove(to, from, length);
+    if (to != from) {
+      // The text is written behind the reading, so a forward copy is safe;
+      // the few bytes between removals on a crowded page go one by one.
+      if (length <= kNear) {
+        for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
+      } else {
+        std::memmove(to, from, length);
+      }
+    }
     written_ += length;
   }
 
@@ -113,13 +121,31 @@ class Extraction {
   }
 
   // The next "<" and the next marker from i on, or the end of the stretch.
-  std::size_t FindLessThan(std::size_t i) const {
+  // On a page crowded with removals the next one is a few bytes on, where
+  // looking at those bytes costs less than calling the C library's search;
+  // past them, memchr and find go through long text many bytes at a time.
+  // A "<" is looked for so only while the last one was near: on a page of
+  // paragraphs, every few hundred bytes, the look would be wasted.
+  std::size_t FindLessThan(std::size_t i) {
+    if (lessThanNear_) {
+      for (const std::size_t near = std::min(size_, i + kNear); i < near; ++i) {
+        if (in_[i] == '<') return i;
+      }
+    }
     const void* found = std::memchr(in_ + i, '<', size_ - i);
-    return found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - in_);
+    const std::size_t at =
+        found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - in_);
+    lessThanNear_ = at - i < kNear;
+    return at;
   }
   std::size_t FindMarker(std::size_t i) const {
+    for (const std::size_t near = std::min(size_, i + kNear); i < near; ++i) {
+      if (in_[i] == kMarker.front() && MarkerAt(i)) return i;
+    }
     return std::min(std::string_view(in_, size_).find(kMarker, i), size_);
   }
+
+  static constexpr std::size_t kNear = 16;
 
   const char* const in_;
   const std::size_t size_;
@@ -130,6 +156,7 @@ class Extraction {
   static constexpr std::size_t kUnsearched = std::string_view::npos;
   std::size_t nextMarker_ = kUnsearched;
   std::size_t nextLessThan_ = kUnsearched;
+  bool lessThanNear_ = false;  // the last "<" stood within kNear of where its search began
 };
 
 }  // namespace
