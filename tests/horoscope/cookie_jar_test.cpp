@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cookie_date.h"
+#include "cookie_date_forms.h"
 
 namespace {
 
@@ -307,6 +308,53 @@ TEST(CookieDate, FarFutureStaysInTheClocksRange) {
   std::optional<Clock::time_point> parsed = ParseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT");
   ASSERT_TRUE(parsed.has_value());
   EXPECT_GT(*parsed, kNow + hours(24 * 365 * 200));
+}
+
+// The forms as servers write them, for the date RFC 7231 gives as its example.
+TEST(CookieDate, TheThreeFormsOfOneSecond) {
+  const sys_seconds when = sys_days{1994y / November / 6} + hours(8) + minutes(49) + seconds(37);
+  EXPECT_EQ(FormatRfc1123Date(when), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(FormatRfc850Date(when), "Sunday, 06-Nov-94 08:49:37 GMT");
+  EXPECT_EQ(FormatAsctimeDate(when), "Sun Nov  6 08:49:37 1994");
+}
+
+// Each second, written in the three forms, reads back as itself; the RFC 850
+// form's two-digit year reads as 1970 to 2069, so outside those years it
+// reads back a whole number of centuries away.
+TEST(CookieDate, SecondsReadBackFromEachForm) {
+  struct Row {
+    sys_seconds when;
+    sys_seconds fromTwoDigitYear;
+  };
+  const auto at = [](year_month_day date, int h, int m, int s) {
+    return sys_days{date} + hours(h) + minutes(m) + seconds(s);
+  };
+  for (const Row& row : {
+           Row{at(1601y / January / 1, 0, 0, 0), at(2001y / January / 1, 0, 0, 0)},
+           Row{at(1677y / September / 21, 0, 12, 43), at(1977y / September / 21, 0, 12, 43)},
+           Row{at(1969y / December / 31, 23, 59, 59), at(2069y / December / 31, 23, 59, 59)},
+           Row{at(1970y / January / 1, 0, 0, 0), at(1970y / January / 1, 0, 0, 0)},
+           Row{at(2000y / February / 29, 12, 30, 5), at(2000y / February / 29, 12, 30, 5)},
+           Row{at(2069y / December / 31, 23, 59, 59), at(2069y / December / 31, 23, 59, 59)},
+           Row{at(2070y / January / 1, 0, 0, 0), at(1970y / January / 1, 0, 0, 0)},
+           Row{at(2262y / April / 12, 0, 0, 0), at(2062y / April / 12, 0, 0, 0)},
+           Row{at(2400y / February / 29, 1, 2, 3), at(2000y / February / 29, 1, 2, 3)},
+           Row{at(9999y / December / 31, 23, 59, 59), at(1999y / December / 31, 23, 59, 59)},
+       }) {
+    const std::string rfc1123 = FormatRfc1123Date(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(rfc1123), row.when) << rfc1123;
+    const std::string asctime = FormatAsctimeDate(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(asctime), row.when) << asctime;
+    const std::string rfc850 = FormatRfc850Date(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(rfc850), row.fromTwoDigitYear) << rfc850;
+  }
+}
+
+// On the system clock, a date past its range is its earliest or latest time.
+TEST(CookieDate, DatesPastTheClocksRange) {
+  EXPECT_EQ(ParseCookieDate("Mon, 01 Jan 1601 00:00:00 GMT"), Clock::time_point::min());
+  EXPECT_EQ(ParseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT"), Clock::time_point::max());
+  EXPECT_EQ(ParseCookieDate("Thu, 01 Jan 1970 00:00:01 GMT"), Clock::time_point(seconds(1)));
 }
 
 TEST(CookieMatching, DefaultPath) {
