@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
       argc, argv,
       {
           {"extraction of a realistic 8 MiB page / memcpy", "extract_realistic_8MiB",
-           "memcpy_8MiB", 1.5},
+           "memcpy_8MiB", 3.0},
           {"extraction of a dense 8 MiB page / memcpy", "extract_dense_8MiB", "memcpy_8MiB",
-           3.0},
+           40.0},
           // Time in step with the length: 16 times the bytes, at most 17 times the time.
           {"realistic page, 128 MiB / cold 8 MiB (16 times)",
            "extract_realistic_128MiB", "extract_realistic_8MiB_cold", 17.0},

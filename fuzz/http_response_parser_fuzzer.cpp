@@ -5,7 +5,8 @@
 // known length straight into the room the parser offers, in rooms of
 // data-derived sizes) and (when short) to a fourth one byte by byte; all
 // must end alike. A few invariants of the parser's own interface are
-// checked on the way.
+// checked on the way, and that a header found by name is the first of that
+// name.
 //
 // Input: the answer's bytes first; the last bytes of the input (taken by
 // FuzzedDataProvider from the end) choose the slicing, whether the server
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +71,25 @@ void CheckInterface(const HttpResponseParser& parser, const Setup& setup) {
   if (parser.ConnectionReusable()) {
     Expect(state == State::kComplete && !parser.ExtraBytesAfterEnd(),
            "reusable without a clean end");
+  }
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A header found by name is the first one of that name, whatever its case.
+void CheckFindHeader(const HttpResponseParser& parser) {
+  if (!parser.HeadersComplete() || parser.state() == HttpResponseParser::State::kFailed) return;
+  const auto& headers = parser.Headers();
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::optional<std::string_view> found = parser.FindHeader(headers[i].name);
+    Expect(found.has_value(), "a header not found by its own name");
+    std::size_t first = 0;
+    while (!SameIgnoringAsciiCase(headers[first].name, headers[i].name)) ++first;
+    Expect(*found == headers[first].value, "a header found by name is not the first of that name");
   }
 }
 
@@ -134,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HttpResponseParser whole(setup.maxBodyBytes);
   if (!answer.empty()) whole.Feed(answer);
   Finish(whole, setup);
+  CheckFindHeader(whole);
 
   HttpResponseParser sliced(setup.maxBodyBytes);
   for (std::string_view slice : Slices(answer, setup.sliceSeed)) {

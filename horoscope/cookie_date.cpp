@@ -57,7 +57,7 @@ bool MatchMonth(std::string_view token, int& month) {
 
 }  // namespace
 
-std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text) {
+std::optional<std::chrono::sys_seconds> ParseCookieDateSeconds(std::string_view text) {
   bool foundTime = false, foundDay = false, foundMonth = false, foundYear = false;
   int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
 
@@ -92,8 +92,14 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;  // 31 April and the like
-  sys_seconds when = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
-  // The system clock may count in units too fine to reach from 1601 to 9999.
+  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+}
+
+std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text) {
+  using namespace std::chrono;
+  const std::optional<sys_seconds> parsed = ParseCookieDateSeconds(text);
+  if (!parsed) return std::nullopt;
+  const sys_seconds when = *parsed;
   auto latest = floor<seconds>(system_clock::time_point::max());
   auto earliest = ceil<seconds>(system_clock::time_point::min());
   if (when >= latest) return system_clock::time_point::max();

@@ -6,6 +6,11 @@
 #include <optional>
 #include <string_view>
 
-// Nothing when the text holds no valid date. Dates past what the clock can
-// hold come back as its latest time.
+// The second the text names, from 1601 to 9999 (the year has at most four
+// digits), or nothing when the text holds no valid date.
+std::optional<std::chrono::sys_seconds> ParseCookieDateSeconds(std::string_view text);
+
+// The same on the system clock, which may count in units too fine to reach
+// from 1601 to 9999: dates past what it can hold come back as its earliest
+// or latest time.
 std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text);

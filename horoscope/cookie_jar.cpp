@@ -93,7 +93,7 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
   if (equals == std::string_view::npos) return;
   std::string_view name = TrimBlanks(nameValue.substr(0, equals));
   std::string_view value = TrimBlanks(nameValue.substr(equals + 1));
-  if (name.empty()) return;
+  if (name.empty() || name.size() + value.size() > kMaxNameAndValueBytes) return;
 
   Attributes attributes;
   while (!unparsed.empty()) {
@@ -168,6 +168,29 @@ std::size_t CookieJar::IdentityHash::operator()(const Identity& identity) const 
   return value * 31 + hash(identity.path);
 }
 
+// Each cookie takes "name=value" and, after the first, "; ". A single cookie
+// always fits, as its name and value are within kMaxNameAndValueBytes.
+void CookieJar::LeaveOutEarliestCreatedPastTheLimit(std::vector<ByUse::iterator>& cookies) {
+  auto pairLength = [](ByUse::iterator cookie) { return cookie->name.size() + 1 + cookie->value.size(); };
+  std::size_t length = 0;
+  for (ByUse::iterator cookie : cookies) length += pairLength(cookie);
+  if (!cookies.empty()) length += 2 * (cookies.size() - 1);
+  if (length <= kMaxCookieHeaderValueBytes) return;
+
+  // Those left out are the earliest created: all created before the first
+  // one kept.
+  std::vector<ByUse::iterator> byCreation = cookies;
+  std::sort(byCreation.begin(), byCreation.end(), [](ByUse::iterator a, ByUse::iterator b) {
+    return a->creationOrder < b->creationOrder;
+  });
+  std::size_t leftOut = 0;
+  for (; length > kMaxCookieHeaderValueBytes; ++leftOut) {
+    length -= pairLength(byCreation[leftOut]) + 2;  // while two or more are left
+  }
+  const std::uint64_t firstKept = byCreation[leftOut]->creationOrder;
+  std::erase_if(cookies, [&](ByUse::iterator cookie) { return cookie->creationOrder < firstKept; });
+}
+
 std::string CookieJar::CookieHeaderFor(std::string_view requestHost, std::string_view path,
                                        Clock::time_point now) {
   std::string host = AsciiLowerCopy(requestHost);
@@ -182,6 +205,7 @@ std::string CookieJar::CookieHeaderFor(std::string_view requestHost, std::string
     if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
     return a->creationOrder < b->creationOrder;
   });
+  LeaveOutEarliestCreatedPastTheLimit(matching);
   std::string header;
   for (ByUse::iterator cookie : matching) {
     if (!header.empty()) header += "; ";

@@ -24,6 +24,17 @@ class CookieJar {
   // (section 5.3, step 12).
   static constexpr std::size_t kMaxCookies = 180;
 
+  // Browsers' limits, from the least that RFC 6265 section 6.1 asks a client
+  // to keep. A cookie whose name and value together are longer is ignored,
+  // and leaves a namesake already kept as it is.
+  static constexpr std::size_t kMaxNameAndValueBytes = 4096;
+  // The whole Cookie line of a request, "Cookie: " and the closing CRLF
+  // included, stays within 8 KiB: the one header line that servers such as
+  // nginx take by default. So the header value is at most 8182 bytes.
+  static constexpr std::size_t kMaxCookieLineBytes = 8192;
+  static constexpr std::size_t kMaxCookieHeaderValueBytes =
+      kMaxCookieLineBytes - std::string_view("Cookie: \r\n").size();
+
   // One Set-Cookie (or Set-Cookie2) header value, from an answer to a
   // request for requestPath on requestHost. Ignored when it is malformed
   // or its Domain does not cover the host.
@@ -35,7 +46,9 @@ class CookieJar {
 
   // "name=value" pairs joined by "; " for a request of path on host: longer
   // paths first, then the earlier created; empty when no cookie matches.
-  // The cookies sent count as used at now.
+  // When they would pass kMaxCookieHeaderValueBytes, the earliest created
+  // are left out until the rest fit, in the same order. The cookies sent
+  // count as used at now; those left out do not.
   std::string CookieHeaderFor(std::string_view host, std::string_view path, Clock::time_point now);
 
   std::size_t size() const { return byUse_.size(); }
@@ -72,6 +85,7 @@ class CookieJar {
   };
 
   void Keep(Cookie cookie, Clock::time_point now);
+  static void LeaveOutEarliestCreatedPastTheLimit(std::vector<ByUse::iterator>& cookies);
   void Erase(ByUse::iterator cookie);
 
   // Least recently stored or sent first: the order of use stands for the

@@ -7,6 +7,7 @@ orvessa_packages=(
   g++-mingw-w64-x86-64 googletest libgtest-dev libbenchmark-dev
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick
   nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev
+  llvm-14    # llvm-profdata-14 and llvm-cov-14, for tools/fuzz-coverage.sh
   nsis       # the installer
   osslsigncode openssl gnupg  # signing a release, and the throwaway keys of its test
   stress-ng  # every core busy, for the tests that must hold on a loaded machine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cookie_date.h"
+#include "cookie_date_forms.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ using Clock = CookieJar::Clock;
 
 // A fixed "now": 20 December 2026, 12:00 UTC.
 const Clock::time_point kNow = time_point_cast<Clock::duration>(sys_days{2026y / December / 20} + hours(12));
+
+// "name=vvv…", the pair pairLength bytes long.
+std::string Pair(const std::string& name, std::size_t pairLength) {
+  return name + "=" + std::string(pairLength - name.size() - 1, 'v');
+}
 
 struct CookieCase {
   const char* name;
@@ -80,6 +86,14 @@ const CookieCase kCases[] = {
     {.name = "EmptyDomainIgnored", .setCookies = {"a=1; Domain="}, .askHost = "www.horoscope.example", .expected = ""},
     {.name = "HostWithoutCase", .setCookies = {"a=1"}, .setOnHost = "Horoscope.EXAMPLE", .expected = "a=1"},
     {.name = "UnknownAttributesIgnored", .setCookies = {"a=1; Priority=High; SameSite=Lax; ; x"}, .expected = "a=1"},
+    // Name and value together up to 4096 bytes; blanks around them and the
+    // attributes do not count.
+    {.name = "NameAndValueOf4096Kept", .setCookies = {Pair("a", 4097)}, .expected = Pair("a", 4097)},
+    {.name = "NameAndValueOf4097Ignored", .setCookies = {Pair("a", 4098)}, .expected = ""},
+    {.name = "LongNameCountsToo", .setCookies = {Pair(std::string(4000, 'n'), 4098)}, .expected = ""},
+    {.name = "BlanksAndAttributesNotCounted", .setCookies = {" " + Pair("a", 4097) + " ; Path=/lov; Max-Age=60"},
+     .expected = Pair("a", 4097)},
+    {.name = "TooLongLeavesItsNamesakeAsItIs", .setCookies = {"a=1", Pair("a", 4098)}, .expected = "a=1"},
 };
 
 class CookieRules : public testing::TestWithParam<CookieCase> {};
@@ -167,6 +181,92 @@ TEST(CookieJarCap, AReplacedCookieTakesNoSecondPlace) {
   EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow + seconds(5)), NumberedPairs(0, cap));
 }
 
+// The Cookie line within 8 KiB: a header value of at most 8182 bytes, so
+// that with "Cookie: " and CRLF the line has 8192.
+static_assert(CookieJar::kMaxCookieHeaderValueBytes == 8182);
+
+struct HeaderLimitCase {
+  const char* name;
+  std::vector<std::string> setCookies;  // in the order they arrived, each on /lov/page
+  std::vector<std::string> sent;        // the pairs of the Cookie header, in order
+};
+
+void PrintTo(const HeaderLimitCase& c, std::ostream* os) { *os << c.name; }
+
+const HeaderLimitCase kHeaderLimitCases[] = {
+    {.name = "ExactlyFits", .setCookies = {Pair("a", 4091), Pair("b", 4089)},
+     .sent = {Pair("a", 4091), Pair("b", 4089)}},
+    {.name = "OneByteOverLeavesTheEarliestOut", .setCookies = {Pair("a", 4092), Pair("b", 4089)},
+     .sent = {Pair("b", 4089)}},
+    {.name = "ThreeFitAfterTheEarliest", .setCookies = {Pair("a", 10), Pair("b", 4000), Pair("c", 4000), Pair("d", 172)},
+     .sent = {Pair("b", 4000), Pair("c", 4000), Pair("d", 172)}},
+    {.name = "AsManyAsNeededLeftOut", .setCookies = {Pair("a", 4090), Pair("b", 4090), Pair("c", 4090), Pair("d", 4090)},
+     .sent = {Pair("c", 4090), Pair("d", 4090)}},
+    {.name = "TwoLongestNeverFit", .setCookies = {Pair("a", 4097), Pair("b", 4097)}, .sent = {Pair("b", 4097)}},
+    // The earliest created goes although its shorter path puts it last.
+    {.name = "EarliestCreatedNotLastSent", .setCookies = {Pair("a", 4092) + "; Path=/", Pair("b", 4089) + "; Path=/lov"},
+     .sent = {Pair("b", 4089)}},
+    {.name = "TheRestKeepTheirOrder",
+     .setCookies = {Pair("a", 3000) + "; Path=/", Pair("b", 3000) + "; Path=/lov", Pair("c", 3000) + "; Path=/",
+                    Pair("d", 100) + "; Path=/lov"},
+     .sent = {Pair("b", 3000), Pair("d", 100), Pair("c", 3000)}},
+    // A replaced cookie keeps its creation time, so it is still the earliest.
+    {.name = "ReplacedKeepsItsCreationTime", .setCookies = {"a=1", Pair("b", 4089), Pair("a", 4092)},
+     .sent = {Pair("b", 4089)}},
+    // A cookie removed and set again is created anew.
+    {.name = "DeletedAndSetAgainIsNew", .setCookies = {"a=1", Pair("b", 4089), "a=; Max-Age=0", Pair("a", 4092)},
+     .sent = {Pair("a", 4092)}},
+};
+
+class CookieHeaderLimit : public testing::TestWithParam<HeaderLimitCase> {};
+
+TEST_P(CookieHeaderLimit, CookieLine) {
+  const HeaderLimitCase& c = GetParam();
+  CookieJar jar;
+  for (const std::string& header : c.setCookies) jar.Store(header, "h.example", "/lov/page", kNow);
+  std::string expected;
+  for (const std::string& pair : c.sent) expected += (expected.empty() ? "" : "; ") + pair;
+  const std::string header = jar.CookieHeaderFor("h.example", "/lov/page", kNow);
+  EXPECT_LE(header.size(), CookieJar::kMaxCookieHeaderValueBytes);
+  EXPECT_EQ(header, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EightKiB, CookieHeaderLimit, testing::ValuesIn(kHeaderLimitCases),
+                         [](const testing::TestParamInfo<HeaderLimitCase>& info) { return info.param.name; });
+
+// A full jar of 60-byte pairs: 62 bytes each with its "; ", so the latest
+// 132 fit (8182 = 132 * 62 - 2), and the 48 earliest are left out; they are
+// still kept, and sent alone.
+TEST(CookieLineLimit, AFullJarSendsItsLatestCookies) {
+  CookieJar jar;
+  std::vector<std::string> pairs;
+  for (int i = 0; i < 180; ++i) {
+    pairs.push_back(Pair("c" + std::to_string(100 + i), 60));
+    jar.Store(pairs.back(), "h.example", "/lov/page", kNow);
+  }
+  std::string latest;
+  for (int i = 48; i < 180; ++i) latest += (latest.empty() ? "" : "; ") + pairs[i];
+  EXPECT_EQ(latest.size(), CookieJar::kMaxCookieHeaderValueBytes);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow), latest);
+  EXPECT_EQ(jar.size(), 180u);
+}
+
+TEST(CookieLineLimit, CookiesLeftOutAreNotCountedAsUsed) {
+  CookieJar jar;
+  jar.Store("x=1; Path=/x", "h.example", "/", kNow);
+  for (const char* name : {"a", "b", "c"}) jar.Store(Pair(name, 4090), "h.example", "/lov/page", kNow);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow), Pair("b", 4090) + "; " + Pair("c", 4090));
+  // Two past the cap: the least recently used go, "x" and then "a", which
+  // was left out of the line and so not used since it was stored.
+  for (int i = 0; i < static_cast<int>(CookieJar::kMaxCookies) - 2; ++i) {
+    jar.Store("f" + std::to_string(i) + "=v; Path=/fill", "h.example", "/", kNow + seconds(1));
+  }
+  EXPECT_EQ(jar.size(), CookieJar::kMaxCookies);
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/x", kNow + seconds(2)), "");
+  EXPECT_EQ(jar.CookieHeaderFor("h.example", "/lov/page", kNow + seconds(2)),
+            Pair("b", 4090) + "; " + Pair("c", 4090));
+}
+
 struct DateCase {
   const char* text;
   std::optional<sys_seconds> expected;
@@ -208,6 +308,53 @@ TEST(CookieDate, FarFutureStaysInTheClocksRange) {
   std::optional<Clock::time_point> parsed = ParseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT");
   ASSERT_TRUE(parsed.has_value());
   EXPECT_GT(*parsed, kNow + hours(24 * 365 * 200));
+}
+
+// The forms as servers write them, for the date RFC 7231 gives as its example.
+TEST(CookieDate, TheThreeFormsOfOneSecond) {
+  const sys_seconds when = sys_days{1994y / November / 6} + hours(8) + minutes(49) + seconds(37);
+  EXPECT_EQ(FormatRfc1123Date(when), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(FormatRfc850Date(when), "Sunday, 06-Nov-94 08:49:37 GMT");
+  EXPECT_EQ(FormatAsctimeDate(when), "Sun Nov  6 08:49:37 1994");
+}
+
+// Each second, written in the three forms, reads back as itself; the RFC 850
+// form's two-digit year reads as 1970 to 2069, so outside those years it
+// reads back a whole number of centuries away.
+TEST(CookieDate, SecondsReadBackFromEachForm) {
+  struct Row {
+    sys_seconds when;
+    sys_seconds fromTwoDigitYear;
+  };
+  const auto at = [](year_month_day date, int h, int m, int s) {
+    return sys_days{date} + hours(h) + minutes(m) + seconds(s);
+  };
+  for (const Row& row : {
+           Row{at(1601y / January / 1, 0, 0, 0), at(2001y / January / 1, 0, 0, 0)},
+           Row{at(1677y / September / 21, 0, 12, 43), at(1977y / September / 21, 0, 12, 43)},
+           Row{at(1969y / December / 31, 23, 59, 59), at(2069y / December / 31, 23, 59, 59)},
+           Row{at(1970y / January / 1, 0, 0, 0), at(1970y / January / 1, 0, 0, 0)},
+           Row{at(2000y / February / 29, 12, 30, 5), at(2000y / February / 29, 12, 30, 5)},
+           Row{at(2069y / December / 31, 23, 59, 59), at(2069y / December / 31, 23, 59, 59)},
+           Row{at(2070y / January / 1, 0, 0, 0), at(1970y / January / 1, 0, 0, 0)},
+           Row{at(2262y / April / 12, 0, 0, 0), at(2062y / April / 12, 0, 0, 0)},
+           Row{at(2400y / February / 29, 1, 2, 3), at(2000y / February / 29, 1, 2, 3)},
+           Row{at(9999y / December / 31, 23, 59, 59), at(1999y / December / 31, 23, 59, 59)},
+       }) {
+    const std::string rfc1123 = FormatRfc1123Date(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(rfc1123), row.when) << rfc1123;
+    const std::string asctime = FormatAsctimeDate(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(asctime), row.when) << asctime;
+    const std::string rfc850 = FormatRfc850Date(row.when);
+    EXPECT_EQ(ParseCookieDateSeconds(rfc850), row.fromTwoDigitYear) << rfc850;
+  }
+}
+
+// On the system clock, a date past its range is its earliest or latest time.
+TEST(CookieDate, DatesPastTheClocksRange) {
+  EXPECT_EQ(ParseCookieDate("Mon, 01 Jan 1601 00:00:00 GMT"), Clock::time_point::min());
+  EXPECT_EQ(ParseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT"), Clock::time_point::max());
+  EXPECT_EQ(ParseCookieDate("Thu, 01 Jan 1970 00:00:01 GMT"), Clock::time_point(seconds(1)));
 }
 
 TEST(CookieMatching, DefaultPath) {

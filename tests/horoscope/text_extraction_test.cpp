@@ -68,8 +68,8 @@ TEST(ExtractHoroscopeText, AgreesWithThePlainWayOnRandomPages) {
   }
 }
 
-// Long pages are read in blocks of bytes: a marker or a tag must come out the
-// same wherever it stands, across the edge of a block included.
+// A marker or a tag must come out the same wherever it stands in a long
+// page, at every distance from the start of the text.
 TEST(ExtractHoroscopeText, PiecesAtEveryPlaceOfALongPage) {
   struct Row {
     const char* piece;
@@ -108,8 +108,8 @@ TEST(ExtractHoroscopeText, PiecesAtEveryPlaceOfALongPage) {
   }
 }
 
-// A marker with any one of its bytes wrong is text, wherever it stands in a
-// block, amid plain text and amid removals.
+// A marker with any one of its bytes wrong is text, wherever it stands,
+// amid plain text and amid removals.
 TEST(ExtractHoroscopeText, MarkersWithOneByteWrongStay) {
   const std::string marker = "begin-->";
   std::string crowded;
@@ -131,9 +131,9 @@ TEST(ExtractHoroscopeText, MarkersWithOneByteWrongStay) {
   }
 }
 
-// A page crowded with removals for tens of kilobytes, whose text fills the
-// extraction's buffers many times over, with a piece that may end the text
-// or make a "<p>" only once a marker is gone at places all along it.
+// A page crowded with removals for tens of kilobytes, with a piece that may
+// end the text or make a "<p>" only once a marker is gone at places all
+// along it.
 TEST(ExtractHoroscopeText, LongCrowdedPages) {
   std::string crowded;
   while (crowded.size() < 40000) crowded += "Любовь<p>begin-->и<p><p>нежность begin-->";
