@@ -9,6 +9,7 @@ orvessa_packages=(
   nginx-light clang libclang-rt-14-dev libcurl4-openssl-dev
   nsis       # the installer
   stress-ng  # every core busy, for the tests that must hold on a loaded machine
+  dnsmasq-base nftables iproute2  # the network bench: a name server, faults, namespaces
 )
 
 orvessa_install_deps() {
