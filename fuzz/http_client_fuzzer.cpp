@@ -18,9 +18,10 @@
 //
 // Input: [0] body cap / 16, [1] flags (bit 0: close after the first answer,
 // bit 1: after the second, bit 2: cut the first answer short at the cut
-// point, bit 3: the second), [2..3] and [4..5] the cut points (little
-// endian), [6] the slicing seed, [7..8] the first answer's length (little
-// endian), then the first answer, then the second (the rest).
+// point, bit 3: the second; bits 4 and 5: which addresses the name has, see
+// kAddressLists), [2..3] and [4..5] the cut points (little endian), [6] the
+// slicing seed, [7..8] the first answer's length (little endian), then the
+// first answer, then the second (the rest).
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,16 @@ using namespace std::chrono_literals;
 constexpr auto kBound = 20s;
 
 const char* const kPaths[2] = {"/lov/tom/aries.html", "/lov/tom/leo.html"};
+
+// The server listens on 127.0.0.1 only: 127.0.0.3 refuses at once, and the
+// connect goes on to the next address without waiting (no address here is
+// silent, which would cost the attempt delay).
+const std::vector<std::string> kAddressLists[4] = {
+    {"127.0.0.1"},
+    {"127.0.0.3", "127.0.0.1"},
+    {"127.0.0.3", "127.0.0.3", "127.0.0.1"},
+    {"not an address", "127.0.0.3", "127.0.0.1"},
+};
 
 void Expect(bool holds, const char* what) {
   if (!holds) {
@@ -245,9 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> expectedRequests;
   LoopbackServer loopback(answers, sliceSeed);
   {
-    HttpClient client(server, limits, [](const std::string&, SteadyTime) {
-      return std::vector<std::string>{"127.0.0.1"};
-    });
+    const std::vector<std::string>& addresses = kAddressLists[(flags >> 4) & 3];
+    HttpClient client(server, limits, [&addresses](const std::string&, SteadyTime) { return addresses; });
     CookieJar reference;
     for (int i = 0; i < 2; ++i) {
       const CookieJar::Clock::time_point now = CookieJar::Clock::now();
