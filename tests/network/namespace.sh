@@ -26,6 +26,13 @@ orvessa_netns_env=()
 
 orvessa_netns_run() { ip netns exec "$orvessa_netns_name" env -u DISPLAY "${orvessa_netns_env[@]}" "$@"; }
 
+# A daemon inside, in the background. ip and env each replace themselves
+# with the next program, so the pid kept is the daemon's own.
+orvessa_netns_spawn() {
+  ip netns exec "$orvessa_netns_name" env -u DISPLAY "${orvessa_netns_env[@]}" "$@" &
+  orvessa_netns_pids+=($!)
+}
+
 orvessa_netns_start() {
   local name=$1 work=$2
   [ "$(id -u)" = 0 ] || { echo "needs root for a network namespace"; return 77; }
@@ -37,21 +44,19 @@ orvessa_netns_start() {
   mkdir -p "/etc/netns/$name"
   echo "nameserver 127.0.0.1" >"/etc/netns/$name/resolv.conf"
 
-  orvessa_netns_run dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --no-poll \
+  orvessa_netns_spawn dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --no-poll \
     --bind-interfaces --listen-address=127.0.0.1 --port=53 --user=root --local=/test/ \
     --host-record=both.test,127.0.0.1,::1 --host-record=v6only.test,::1 \
-    --log-facility="$work/dnsmasq.log" </dev/null >"$work/dnsmasq.out" 2>&1 &
-  orvessa_netns_pids+=($!)
+    --log-facility="$work/dnsmasq.log" </dev/null >"$work/dnsmasq.out" 2>&1
 
   # The integration tests' nginx, listening on both families.
   local root=$orvessa_netns_root
   sed -e 's|listen 127.0.0.1:@PORT@;|listen 127.0.0.1:@PORT@; listen [::1]:@PORT@;|' \
       -e "s|@PORT@|8080|g" -e "s|@ROOT@|$root/sample-site|g" -e "s|@WORKDIR@|$work/nginx|g" \
       -e "s|@DEPLOY@|$root/deploy|g" "$root/tests/nginx/nginx.conf.in" >"$work/nginx/nginx.conf"
-  orvessa_netns_run nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" </dev/null >"$work/nginx.out" 2>&1 &
-  orvessa_netns_pids+=($!)
+  orvessa_netns_spawn nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" </dev/null >"$work/nginx.out" 2>&1
 
-  orvessa_netns_run python3 -c '
+  orvessa_netns_spawn python3 -c '
 import select, socket
 listeners = []
 for family, address in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
@@ -64,8 +69,7 @@ kept = []
 while True:
     ready, _, _ = select.select(listeners, [], [])
     kept += [s.accept()[0] for s in ready]
-' </dev/null >"$work/silent.out" 2>&1 &
-  orvessa_netns_pids+=($!)
+' </dev/null >"$work/silent.out" 2>&1
 
   # Up when both ports answer on both families and the name resolves.
   local i
@@ -95,14 +99,21 @@ orvessa_netns_fault() {
   done <<<"$rules"
 }
 
+# Every process left in the namespace was started in it by the caller;
+# a process would keep the namespace alive after its name is deleted.
 orvessa_netns_stop() {
-  local pid
+  local pid i
   for pid in "${orvessa_netns_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${orvessa_netns_pids[@]}"; do wait "$pid" 2>/dev/null; done
   orvessa_netns_pids=()
-  if [ -n "$orvessa_netns_name" ]; then
-    ip netns del "$orvessa_netns_name" 2>/dev/null
-    rm -rf "/etc/netns/$orvessa_netns_name"
-    orvessa_netns_name=
-  fi
+  [ -n "$orvessa_netns_name" ] || return 0
+  for i in $(seq 50); do
+    local left=($(ip netns pids "$orvessa_netns_name" 2>/dev/null))
+    [ ${#left[@]} -eq 0 ] && break
+    kill "${left[@]}" 2>/dev/null
+    sleep 0.1
+  done
+  ip netns del "$orvessa_netns_name" 2>/dev/null
+  rm -rf "/etc/netns/$orvessa_netns_name"
+  orvessa_netns_name=
 }

@@ -56,14 +56,20 @@ if [ "$kind" = windows ]; then
   fi
   orvessa_netns_run wineserver -p </dev/null >"$work/run/wineserver.log" 2>&1
   orvessa_netns_run wine cmd /c exit </dev/null >>"$work/run/wineserver.log" 2>&1
-  # The wineserver of this prefix must be the namespace's own.
-  server_in_ns=0
-  for pid in $(ip netns pids "$ns"); do
-    case $(cat "/proc/$pid/comm" 2>/dev/null) in
-      wineserver*) tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" && server_in_ns=1 ;;
+  # The wineserver of this prefix runs, and in the namespace only.
+  servers=0
+  for comm in /proc/[0-9]*/comm; do
+    pid=${comm#/proc/} pid=${pid%/comm}
+    case $(cat "$comm" 2>/dev/null) in
+      wineserver*)
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" || continue
+        servers=$((servers + 1))
+        [ "$(ip netns identify "$pid")" = "$ns" ] \
+          || { echo "network table ($kind) FAILED: wineserver $pid runs outside the namespace"; exit 1; }
+        ;;
     esac
   done
-  [ $server_in_ns = 1 ] || { echo "network table ($kind): no wineserver inside the namespace"; exit 1; }
+  [ $servers -gt 0 ] || { echo "network table ($kind) FAILED: no wineserver for the prefix"; exit 1; }
 fi
 
 status=0
