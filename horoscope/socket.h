@@ -1,9 +1,9 @@
 #pragma once
 // The little of TCP that the fetch (and the loopback server of the tests and
 // benchmarks) needs, with every wait bounded: connecting (both address
-// families raced), sending, receiving, listening and accepting. Written once in socket.cpp,
-// over the platform functions of posix_socket.cpp or winsock_socket.cpp;
-// the build picks the file.
+// families raced), sending, receiving, listening and accepting. Written
+// once in socket.cpp, over the platform functions of posix_socket.cpp or
+// winsock_socket.cpp; the build picks the file.
 
 #include <chrono>
 #include <cstddef>
