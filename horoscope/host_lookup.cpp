@@ -34,12 +34,15 @@ struct PendingLookup {
   std::vector<std::string> addresses;
 };
 
-std::vector<std::string> AskTheSystem(const std::string& host) {
+// flags: AI_NUMERICHOST to take only a numeric address, which the system
+// turns into itself without asking anyone.
+std::vector<std::string> AskTheSystem(const std::string& host, int flags) {
   std::vector<std::string> addresses;
   if (!Started()) return addresses;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return addresses;
   for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
@@ -79,5 +82,8 @@ std::vector<std::string> LookUpBefore(std::function<std::vector<std::string>()> 
 }
 
 std::vector<std::string> ResolveWithSystem(const std::string& host, SteadyTime deadline) {
-  return LookUpBefore([host] { return AskTheSystem(host); }, deadline);
+  // A numeric address needs no lookup, and no thread to wait for.
+  std::vector<std::string> numeric = AskTheSystem(host, AI_NUMERICHOST);
+  if (!numeric.empty()) return numeric;
+  return LookUpBefore([host] { return AskTheSystem(host, 0); }, deadline);
 }
