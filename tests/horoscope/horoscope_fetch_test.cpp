@@ -285,16 +285,18 @@ struct RaceCase {
   const char* name;
   std::vector<std::string> addresses;
   bool pageComes;
+  int delaysWaited;  // attempt delays that pass before the server's connect starts
 };
 
 const RaceCase kRaces[] = {
-    {"FirstAddressSilent", {"127.0.0.2", "127.0.0.1"}, true},
-    {"FirstAddressRefused", {"127.0.0.3", "127.0.0.1"}, true},
-    {"TwoSilentBeforeTheServer", {"127.0.0.2", "127.0.0.2", "127.0.0.1"}, true},
-    {"ServerFirst", {"127.0.0.1", "127.0.0.2"}, true},
-    {"OnlySilent", {"127.0.0.2", "127.0.0.2"}, false},
-    {"OnlyRefused", {"127.0.0.3"}, false},
-    {"NotAnAddress", {"horoscope", "127.0.0.1"}, true},
+    {"FirstAddressSilent", {"127.0.0.2", "127.0.0.1"}, true, 1},
+    {"FirstAddressRefused", {"127.0.0.3", "127.0.0.1"}, true, 0},
+    {"TwoSilentBeforeTheServer", {"127.0.0.2", "127.0.0.2", "127.0.0.1"}, true, 2},
+    {"RefusedThenSilentThenTheServer", {"127.0.0.3", "127.0.0.2", "127.0.0.1"}, true, 1},
+    {"ServerFirst", {"127.0.0.1", "127.0.0.2"}, true, 0},
+    {"OnlySilent", {"127.0.0.2", "127.0.0.2"}, false, 0},
+    {"OnlyRefused", {"127.0.0.3"}, false, 0},
+    {"NotAnAddress", {"horoscope", "127.0.0.1"}, true, 0},
 };
 
 class HoroscopeFetchRace : public testing::TestWithParam<RaceCase> {};
@@ -305,17 +307,22 @@ TEST_P(HoroscopeFetchRace, PageFromTheAddressThatAnswersWithinTheBound) {
   UnansweringListener silent;
   if (!silent.Fill("127.0.0.2", server.Port())) GTEST_SKIP() << "no silent listener on 127.0.0.2 here";
 
+  // Delays long enough that a connect on loopback never takes one, so
+  // whether the next attempt waited for it shows in the time taken.
   FetchLimits limits = TestLimits();
-  limits.totalTimeout = 3s;
+  limits.connectAttemptDelay = 2s;
+  limits.totalTimeout = 8s;
   HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), limits, Addresses(c.addresses));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), c.pageComes ? "hello" : "");
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(server.ConnectionsAccepted(), c.pageComes ? 1 : 0);
   if (c.pageComes) {
-    EXPECT_LT(took, 3s);  // not held at the silent address until the bound
+    // Each silent address has its delay to itself; a refused one none.
+    EXPECT_GE(took, c.delaysWaited * limits.connectAttemptDelay);
+    EXPECT_LT(took, (c.delaysWaited + 1) * limits.connectAttemptDelay);
   } else {
-    EXPECT_LT(took, 3s + 2s);
+    EXPECT_LT(took, limits.totalTimeout + 2s);
   }
 }
 
