@@ -68,6 +68,7 @@ for part in native windows; do
   echo "=== tests: $part"
   ctest --test-dir "$build_root/$part" --output-on-failure --timeout "$test_timeout" -j "$jobs" -LE installer \
     || failed+=("tests $part")
+  tests/network/run-network-table.sh "$part" "$build_root/$part" || failed+=("network table $part")
 done
 
 # The installer meets a Windows user's profile as it is before the first

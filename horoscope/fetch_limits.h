@@ -1,7 +1,8 @@
 #pragma once
 // The bounds of one horoscope fetch. The fetch runs on the window's only
-// thread, so every wait is bounded: a silent or dribbling server cannot keep
-// the window frozen longer than these allow.
+// thread, so every wait is bounded: a silent name server, a network that
+// drops packets or a silent or dribbling server cannot keep the window
+// frozen longer than these allow.
 
 #include <chrono>
 #include <cstddef>
@@ -15,10 +16,15 @@ inline constexpr std::size_t kMaxHttpLineLength = 16384;
 inline constexpr std::size_t kMaxHttpHeaderBytes = 1024 * 1024;
 
 struct FetchLimits {
-  // Opening the TCP connection, per address tried.
-  std::chrono::milliseconds connectTimeout{10'000};
-  // From the first byte of the request sent to the last byte of the answer read.
-  std::chrono::milliseconds exchangeTimeout{30'000};
+  // The whole fetch: the name lookup, the connect and the exchange
+  // together. A fetch that reaches it fails.
+  std::chrono::milliseconds totalTimeout{15'000};
+  // The name lookup on its own, inside the total: a name server that does
+  // not answer costs this much, not the system resolver's retries.
+  std::chrono::milliseconds lookupTimeout{5'000};
+  // How long one connect attempt has to itself before the next address is
+  // tried alongside it (RFC 8305 section 5 recommends 250 ms).
+  std::chrono::milliseconds connectAttemptDelay{250};
   // A body longer than this fails; exactly this many bytes is fine.
   std::size_t maxBodyBytes = 8 * 1024 * 1024;
 };

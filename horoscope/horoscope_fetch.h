@@ -8,7 +8,7 @@
 
 #include "fetch_limits.h"
 #include "horoscope_page_source.h"
-#include "socket.h"
+#include "host_lookup.h"
 
 class HoroscopeFetch : public HoroscopePageSource {
  public:

@@ -41,29 +41,26 @@ HttpClient::HttpClient(ServerAddress server, FetchLimits limits, HostResolver re
 
 std::optional<std::string> HttpClient::Get(std::string_view path) {
   if (!IsSafeRequestPath(path)) return std::nullopt;
-  return Exchange(path);
+  // One bound for all of it: the lookup, the connect and the exchange.
+  return Exchange(path, std::chrono::steady_clock::now() + limits_.totalTimeout);
 }
 
-bool HttpClient::Connect() {
-  SteadyTime deadline = std::chrono::steady_clock::now() + limits_.connectTimeout;
-  for (const std::string& address : resolver_(server_.host)) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    connection_ = TcpSocket::Connect(address, server_.port, left);
-    if (connection_.IsOpen()) return true;
-  }
-  return false;
+bool HttpClient::Connect(SteadyTime deadline) {
+  SteadyTime lookupDeadline = std::min(deadline, std::chrono::steady_clock::now() + limits_.lookupTimeout);
+  std::vector<std::string> addresses = resolver_(server_.host, lookupDeadline);
+  connection_ =
+      TcpSocket::ConnectToFirstThatAnswers(addresses, server_.port, limits_.connectAttemptDelay, deadline);
+  return connection_.IsOpen();
 }
 
-std::optional<std::string> HttpClient::Exchange(std::string_view path) {
+std::optional<std::string> HttpClient::Exchange(std::string_view path, SteadyTime deadline) {
   CookieJar::Clock::time_point now = CookieJar::Clock::now();
   cookies_.DropExpired(now);
 
   if (connection_.IsOpen() && connection_.PeerClosedOrSentUnasked()) connection_.Close();
-  if (!connection_.IsOpen() && !Connect()) return Abandon();
+  if (!connection_.IsOpen() && !Connect(deadline)) return Abandon();
 
   std::string request = WriteHoroscopeRequest(path, server_, cookies_.CookieHeaderFor(server_.host, path, now));
-  SteadyTime deadline = std::chrono::steady_clock::now() + limits_.exchangeTimeout;
   if (!connection_.SendAll(request, deadline)) return Abandon();
 
   HttpResponseParser parser(limits_.maxBodyBytes);

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.1 client for GETs to one server: it keeps its connection
 // and its cookies between requests, sends each request once (no retries,
-// no redirects) and bounds every wait.
+// no redirects) and bounds the whole of each request's wait.
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include "base_address.h"
 #include "cookie_jar.h"
 #include "fetch_limits.h"
+#include "host_lookup.h"
 #include "socket.h"
 
 class HttpClient {
@@ -22,8 +23,8 @@ class HttpClient {
   std::optional<std::string> Get(std::string_view path);
 
  private:
-  bool Connect();
-  std::optional<std::string> Exchange(std::string_view path);
+  bool Connect(SteadyTime deadline);
+  std::optional<std::string> Exchange(std::string_view path, SteadyTime deadline);
   std::optional<std::string> Abandon();
 
   ServerAddress server_;

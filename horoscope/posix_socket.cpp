@@ -1,10 +1,12 @@
 // The socket platform on POSIX systems: poll() for every wait, errno for
-// the last error.
+// the last error. Every socket is made with SOCK_CLOEXEC, so no program
+// started from this one inherits it.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "socket_platform.h"
 
@@ -60,6 +62,29 @@ Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime d
     if (ready > 0) {
       if (entry.revents & POLLNVAL) return Readiness::kError;
       if (entry.revents & (POLLERR | POLLHUP)) return Readiness::kFailed;
+      return Readiness::kReady;
+    }
+    if (ready == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
+      continue;
+    }
+    if (errno != EINTR) return Readiness::kError;
+  }
+}
+
+// poll rather than select: select cannot watch a descriptor numbered past
+// FD_SETSIZE, and a process may hold that many files.
+Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended) {
+  std::vector<pollfd> entries;
+  for (std::intptr_t handle : connecting) entries.push_back({Native(handle), POLLOUT, 0});
+  ended.assign(connecting.size(), false);
+  while (true) {
+    int ready = poll(entries.data(), entries.size(), MillisecondsLeft(deadline));
+    if (ready > 0) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].revents & POLLNVAL) return Readiness::kError;
+        ended[i] = entries[i].revents != 0;
+      }
       return Readiness::kReady;
     }
     if (ready == 0) {

@@ -1,4 +1,4 @@
-// The socket core: resolving, a connect with its time bound, sending,
+// The socket core: the race of connects with its time bound, sending,
 // receiving, listening and accepting, written once over the platform
 // functions of socket_platform.h. Every socket is non-blocking and every
 // wait has a deadline, so no call can hold the window longer than its bound.
@@ -15,7 +15,12 @@ constexpr std::size_t kMaxBytesPerCall = 1 << 30;
 
 int ClampedLength(std::size_t size) { return static_cast<int>(std::min(size, kMaxBytesPerCall)); }
 
-// The numeric address as the system's socket address, for connect.
+// More addresses than this are not tried: on Windows, select() watches at
+// most 64 sockets, and a host with this many addresses has its server at
+// one of the first.
+constexpr std::size_t kMaxAddressesTried = 32;
+
+// The numeric address as the system's socket address, for connect and bind.
 addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -27,36 +32,52 @@ addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) 
   return found;
 }
 
-// Waits for a connect under way to end: true when it succeeded. The
-// socket's own error says how it ended, whatever the wait reported.
-bool ConnectSucceeded(std::intptr_t handle, SteadyTime deadline) {
-  Readiness ready = WaitUntilReady(handle, Direction::kWrite, deadline);
-  if (ready != Readiness::kReady && ready != Readiness::kFailed) return false;
+bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
+
+// A connect that has ended: true when it made the connection. The socket's
+// own error says how it ended, whatever the wait reported.
+bool ConnectSucceeded(std::intptr_t handle) {
   int error = 0;
   socklen_t length = sizeof error;
   return getsockopt(Native(handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
          error == 0;
 }
 
-}  // namespace
+enum class ConnectStart { kConnected, kUnderWay, kFailed };
 
-std::vector<std::string> ResolveWithSystem(const std::string& host) {
-  std::vector<std::string> addresses;
-  if (!Started()) return addresses;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return addresses;
-  for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    char text[NI_MAXHOST];
-    if (getnameinfo(entry->ai_addr, static_cast<socklen_t>(entry->ai_addrlen), text, sizeof text, nullptr, 0,
-                    NI_NUMERICHOST) == 0) {
-      addresses.emplace_back(text);
+// Opens a socket of the address's family into handle and starts its connect.
+ConnectStart StartConnect(const std::string& numericAddress, std::uint16_t port, std::intptr_t& handle) {
+  handle = TcpSocket::kNoHandle;
+  addrinfo* found = NumericAddress(numericAddress, port);
+  if (found == nullptr) return ConnectStart::kFailed;
+  ConnectStart start = ConnectStart::kFailed;
+  handle = OpenStreamSocket(found->ai_family);
+  if (handle != TcpSocket::kNoHandle) {
+    if (::connect(Native(handle), found->ai_addr, static_cast<socklen_t>(found->ai_addrlen)) == 0) {
+      start = ConnectStart::kConnected;
+    } else if (LastErrorKind() == LastError::kTryAgain) {
+      start = ConnectStart::kUnderWay;
     }
   }
   freeaddrinfo(found);
-  return addresses;
+  return start;
+}
+
+}  // namespace
+
+std::vector<std::string> AlternatingFamilies(const std::vector<std::string>& numericAddresses) {
+  if (numericAddresses.empty()) return {};
+  bool firstIsIpv6 = IsIpv6(numericAddresses.front());
+  std::vector<std::string> first, second;
+  for (const std::string& address : numericAddresses) {
+    (IsIpv6(address) == firstIsIpv6 ? first : second).push_back(address);
+  }
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+    if (i < first.size()) order.push_back(first[i]);
+    if (i < second.size()) order.push_back(second[i]);
+  }
+  return order;
 }
 
 void TcpSocket::Close() {
@@ -66,21 +87,50 @@ void TcpSocket::Close() {
 
 TcpSocket TcpSocket::Connect(const std::string& numericAddress, std::uint16_t port,
                              std::chrono::milliseconds timeout) {
+  return ConnectToFirstThatAnswers({numericAddress}, port, timeout, std::chrono::steady_clock::now() + timeout);
+}
+
+TcpSocket TcpSocket::ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
+                                               std::chrono::milliseconds attemptDelay, SteadyTime deadline) {
   if (!Started()) return {};
-  SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
-  addrinfo* found = NumericAddress(numericAddress, port);
-  if (found == nullptr) return {};
-  TcpSocket candidate(OpenStreamSocket(found->ai_family));
-  bool connected = false;
-  if (candidate.IsOpen()) {
-    if (::connect(Native(candidate.handle_), found->ai_addr, static_cast<socklen_t>(found->ai_addrlen)) == 0) {
-      connected = true;
-    } else {
-      connected = LastErrorKind() == LastError::kTryAgain && ConnectSucceeded(candidate.handle_, deadline);
+  std::vector<std::string> order = AlternatingFamilies(numericAddresses);
+  if (order.size() > kMaxAddressesTried) order.resize(kMaxAddressesTried);
+
+  std::vector<TcpSocket> underWay;  // in the order started
+  std::size_t next = 0;             // the next address of order to try
+  SteadyTime nextStart = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool addressesLeft = next < order.size();
+    if (addressesLeft && (underWay.empty() || std::chrono::steady_clock::now() >= nextStart)) {
+      std::intptr_t handle;
+      ConnectStart start = StartConnect(order[next++], port, handle);
+      TcpSocket attempt(handle);
+      if (start == ConnectStart::kConnected) return attempt;
+      if (start == ConnectStart::kUnderWay) {
+        underWay.push_back(std::move(attempt));
+        nextStart = std::chrono::steady_clock::now() + attemptDelay;
+      }
+      continue;  // after a failed start the next address goes at once
     }
+    if (underWay.empty()) return {};  // every address failed
+
+    std::vector<std::intptr_t> handles;
+    for (const TcpSocket& attempt : underWay) handles.push_back(attempt.handle_);
+    std::vector<bool> ended;
+    Readiness ready = WaitForConnects(handles, addressesLeft ? std::min(nextStart, deadline) : deadline, ended);
+    if (ready == Readiness::kError) return {};
+    if (ready != Readiness::kReady) continue;
+    // The earliest started of those that connected wins; the others close
+    // with underWay. Each one that failed makes the next address go now.
+    for (std::size_t i = 0; i < underWay.size(); ++i) {
+      if (ended[i] && ConnectSucceeded(underWay[i].handle_)) return std::move(underWay[i]);
+    }
+    for (std::size_t i = underWay.size(); i-- > 0;) {
+      if (ended[i]) underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    nextStart = std::chrono::steady_clock::now();
   }
-  freeaddrinfo(found);
-  return connected ? std::move(candidate) : TcpSocket();
+  return {};
 }
 
 bool TcpSocket::SendAll(std::string_view bytes, SteadyTime deadline) {
@@ -143,25 +193,26 @@ void TcpListener::Close() {
   handle_ = TcpSocket::kNoHandle;
 }
 
-bool TcpListener::Listen(std::uint16_t port) {
+bool TcpListener::Listen(const std::string& numericAddress, std::uint16_t port) {
   Close();
   if (!Started()) return false;
-  handle_ = OpenStreamSocket(AF_INET);
-  if (handle_ == TcpSocket::kNoHandle) return false;
-  AllowQuickRebind(handle_);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(Native(handle_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(Native(handle_), 16) != 0 ||
-      getsockname(Native(handle_), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    Close();
-    return false;
+  addrinfo* found = NumericAddress(numericAddress, port);
+  if (found == nullptr) return false;
+  handle_ = OpenStreamSocket(found->ai_family);
+  bool listening = false;
+  if (handle_ != TcpSocket::kNoHandle) {
+    AllowQuickRebind(handle_);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    listening = bind(Native(handle_), found->ai_addr, static_cast<socklen_t>(found->ai_addrlen)) == 0 &&
+                listen(Native(handle_), 16) == 0 &&
+                getsockname(Native(handle_), reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+    // The port sits at the same place in both families' addresses.
+    if (listening) port_ = ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   }
-  port_ = ntohs(address.sin_port);
-  return true;
+  freeaddrinfo(found);
+  if (!listening) Close();
+  return listening;
 }
 
 TcpSocket TcpListener::Accept(SteadyTime deadline) {

@@ -1,13 +1,13 @@
 #pragma once
 // The little of TCP that the fetch (and the loopback server of the tests and
-// benchmarks) needs, with every wait bounded. Written once in socket.cpp,
-// over the platform functions of posix_socket.cpp or winsock_socket.cpp;
-// the build picks the file.
+// benchmarks) needs, with every wait bounded: connecting (both address
+// families raced), sending, receiving, listening and accepting. Written
+// once in socket.cpp, over the platform functions of posix_socket.cpp or
+// winsock_socket.cpp; the build picks the file.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,12 +17,10 @@
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Turns a host name into numeric addresses ("127.0.0.1", "::1"); empty when
-// it does not resolve. The fetch takes one, so tests never ask a DNS server.
-using HostResolver = std::function<std::vector<std::string>(const std::string& host)>;
-
-// The system's resolver (getaddrinfo), TCP addresses of any family.
-std::vector<std::string> ResolveWithSystem(const std::string& host);
+// The addresses in the order a connect tries them (RFC 8305 section 4):
+// the families alternating, the first address's family first, and within a
+// family the order given.
+std::vector<std::string> AlternatingFamilies(const std::vector<std::string>& numericAddresses);
 
 class TcpSocket {
  public:
@@ -48,8 +46,19 @@ class TcpSocket {
   static TcpSocket Connect(const std::string& numericAddress, std::uint16_t port,
                            std::chrono::milliseconds timeout);
 
+  // A connection to whichever of the numeric addresses answers first, as
+  // RFC 8305 (Happy Eyeballs) races them: in AlternatingFamilies order, a
+  // connect to the first, the next one attemptDelay later or as soon as an
+  // attempt fails, and so on, all of them under way at once. The first
+  // connection made wins and every other attempt is closed. A closed
+  // socket when every address failed or the deadline came first.
+  static TcpSocket ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
+                                             std::chrono::milliseconds attemptDelay, SteadyTime deadline);
+
   bool IsOpen() const { return handle_ != kNoHandle; }
   void Close();
+  // The system's handle, for asking the system about the socket.
+  std::intptr_t Handle() const { return handle_; }
 
   // Hands the whole buffer to one send call, and more calls only for what
   // a partial send left. False on error or when deadline passes.
@@ -79,7 +88,11 @@ class TcpListener {
   TcpListener& operator=(const TcpListener&) = delete;
 
   // Listens on 127.0.0.1, port 0 picks a free one. False on failure.
-  bool Listen(std::uint16_t port = 0);
+  bool Listen(std::uint16_t port = 0) { return Listen("127.0.0.1", port); }
+  // Listens on another numeric address ("127.0.0.2", "::1").
+  bool Listen(const std::string& numericAddress, std::uint16_t port);
+  // The system's handle, for asking the system about the socket.
+  std::intptr_t Handle() const { return handle_; }
   std::uint16_t Port() const { return port_; }
   // The next connection, or a closed socket at the deadline.
   TcpSocket Accept(SteadyTime deadline);

@@ -3,10 +3,12 @@
 // differently: starting the socket library, making a socket, closing it,
 // non-blocking mode, waiting for readiness and telling a "try again" from a
 // real error. posix_socket.cpp and winsock_socket.cpp supply them; the
-// algorithms over them (a connect with its time bound, sending, receiving,
-// listening, accepting) live once, in socket.cpp.
+// algorithms over them (the race of connects with its time bound, sending,
+// receiving, listening, accepting) live once, in socket.cpp.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "socket.h"
 
@@ -56,6 +58,12 @@ enum class Readiness {
   kError,     // the wait itself failed
 };
 Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime deadline);
+
+// Waits until at least one of the connects under way has ended, or until
+// the deadline, and marks in ended (one flag a handle) those that have:
+// each may have succeeded or failed, its SO_ERROR says which. kReady when
+// one ended, kTimedOut, or kError.
+Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended);
 
 enum class LastError {
   kTryAgain,             // would block, interrupted, or a connect under way

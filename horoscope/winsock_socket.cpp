@@ -1,6 +1,7 @@
 // The socket platform on Windows (Winsock 2): select() for every wait,
 // WSAGetLastError for the last error. select() rather than WSAPoll because
-// WSAPoll does not report a refused connect on older Windows versions.
+// WSAPoll does not report a refused connect before Windows 10 2004, and
+// select() does, in its exception set.
 #include "socket_platform.h"
 
 namespace socket_platform {
@@ -17,8 +18,9 @@ timeval TimeLeft(SteadyTime deadline) {
   return tv;
 }
 
-// Sockets are not inherited by the processes the program starts unless
-// asked for, so only non-blocking mode needs setting.
+// A plain socket() handle is inheritable: a kept connection would live on
+// in the browser that the home-page link starts. The sockets made here are
+// not (WSA_FLAG_NO_HANDLE_INHERIT); an accepted one has the flag taken off.
 std::intptr_t NonBlockingOrClosed(SOCKET s) {
   if (s == INVALID_SOCKET) return TcpSocket::kNoHandle;
   u_long yes = 1;
@@ -40,10 +42,19 @@ bool Started() {
   return started;
 }
 
-std::intptr_t OpenStreamSocket(int family) { return NonBlockingOrClosed(::socket(family, SOCK_STREAM, IPPROTO_TCP)); }
+std::intptr_t OpenStreamSocket(int family) {
+  return NonBlockingOrClosed(
+      WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+}
 
 std::intptr_t AcceptPending(std::intptr_t listener) {
-  return NonBlockingOrClosed(::accept(Native(listener), nullptr, nullptr));
+  SOCKET accepted = ::accept(Native(listener), nullptr, nullptr);
+  if (accepted != INVALID_SOCKET &&
+      !SetHandleInformation(reinterpret_cast<HANDLE>(accepted), HANDLE_FLAG_INHERIT, 0)) {
+    closesocket(accepted);
+    return TcpSocket::kNoHandle;
+  }
+  return NonBlockingOrClosed(accepted);
 }
 
 void CloseSocket(std::intptr_t handle) { closesocket(Native(handle)); }
@@ -66,6 +77,33 @@ Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime d
     int ready = select(0, reading ? &wanted : nullptr, reading ? nullptr : &wanted, &failed, &tv);
     if (ready < 0) return Readiness::kError;
     if (ready > 0) return FD_ISSET(s, &failed) ? Readiness::kFailed : Readiness::kReady;
+    if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
+  }
+}
+
+// A connect that succeeds shows in the write set, one that fails in the
+// exception set. The core never has more connects under way than one
+// fd_set holds (FD_SETSIZE, 64).
+Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended) {
+  ended.assign(connecting.size(), false);
+  if (connecting.size() > FD_SETSIZE) return Readiness::kError;
+  while (true) {
+    fd_set connected, failed;
+    FD_ZERO(&connected);
+    FD_ZERO(&failed);
+    for (std::intptr_t handle : connecting) {
+      FD_SET(Native(handle), &connected);
+      FD_SET(Native(handle), &failed);
+    }
+    timeval tv = TimeLeft(deadline);
+    int ready = select(0, nullptr, &connected, &failed, &tv);
+    if (ready < 0) return Readiness::kError;
+    if (ready > 0) {
+      for (std::size_t i = 0; i < connecting.size(); ++i) {
+        ended[i] = FD_ISSET(Native(connecting[i]), &connected) || FD_ISSET(Native(connecting[i]), &failed);
+      }
+      return Readiness::kReady;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
   }
 }

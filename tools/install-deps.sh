@@ -11,6 +11,7 @@ orvessa_packages=(
   nsis       # the installer
   osslsigncode openssl gnupg  # signing a release, and the throwaway keys of its test
   stress-ng  # every core busy, for the tests that must hold on a loaded machine
+  dnsmasq-base nftables iproute2  # the network bench: a name server, faults, namespaces
 )
 
 orvessa_install_deps() {

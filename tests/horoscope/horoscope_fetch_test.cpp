@@ -21,8 +21,7 @@ using namespace std::chrono_literals;
 // tests of the bounds themselves set short ones.
 FetchLimits TestLimits() {
   FetchLimits limits;
-  limits.connectTimeout = 5s;
-  limits.exchangeTimeout = 10s;
+  limits.totalTimeout = 10s;
   return limits;
 }
 
@@ -43,9 +42,14 @@ std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
 
 // A resolver for names the tests make up: only the one name, to loopback.
 HostResolver LoopbackFor(std::string name) {
-  return [name](const std::string& host) {
+  return [name](const std::string& host, SteadyTime) {
     return host == name ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
   };
+}
+
+// The addresses given, whatever the name.
+HostResolver Addresses(std::vector<std::string> addresses) {
+  return [addresses](const std::string&, SteadyTime) { return addresses; };
 }
 
 TEST(HoroscopeFetchWire, ExactRequestForAPage) {
@@ -208,7 +212,7 @@ TEST(HoroscopeFetchConnection, FailingStatusWithABodyUntilCloseIsNotWaitedFor) {
   HoroscopeFetch fetch(server.Address(), TestLimits());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the 10 s exchange limit
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the 10 s bound
   EXPECT_TRUE(server.WaitUntilClosed(0, 5s));
   EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "fine");
   EXPECT_EQ(server.ConnectionsAccepted(), 2);
@@ -239,35 +243,119 @@ TEST(HoroscopeFetchConnection, RefusedPort) {
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
 }
 
-TEST(HoroscopeFetchConnection, ConnectGivesUpAtItsTimeLimit) {
-  // A listener that never accepts: once its queue is full, the system
-  // answers no further connection attempt, and a connect can only wait.
+// A listener that never accepts: once its queue is full, the system
+// answers no further connection attempt, and a connect can only wait, as
+// it does when the network drops the packets.
+struct UnansweringListener {
   TcpListener listener;
-  ASSERT_TRUE(listener.Listen(0));
   std::vector<TcpSocket> queued;
-  bool queueFull = false;
-  for (int i = 0; i < 200 && !queueFull; ++i) {
-    TcpSocket socket = TcpSocket::Connect("127.0.0.1", listener.Port(), 200ms);
-    if (socket.IsOpen()) queued.push_back(std::move(socket));
-    else queueFull = true;
+
+  // False when the system accepts connections without limit.
+  bool Fill(const std::string& address, std::uint16_t port) {
+    if (!listener.Listen(address, port)) return false;
+    for (int i = 0; i < 200; ++i) {
+      TcpSocket socket = TcpSocket::Connect(address, listener.Port(), 200ms);
+      if (!socket.IsOpen()) return true;
+      queued.push_back(std::move(socket));
+    }
+    return false;
   }
-  if (!queueFull) GTEST_SKIP() << "this system accepts connections without limit";
+};
+
+TEST(HoroscopeFetchConnection, ConnectGivesUpAtTheBound) {
+  UnansweringListener silent;
+  if (!silent.Fill("127.0.0.1", 0)) GTEST_SKIP() << "this system accepts connections without limit";
 
   FetchLimits limits = TestLimits();
-  limits.connectTimeout = 500ms;
-  HoroscopeFetch fetch("http://127.0.0.1:" + std::to_string(listener.Port()), limits);
+  limits.totalTimeout = 500ms;
+  HoroscopeFetch fetch("http://127.0.0.1:" + std::to_string(silent.listener.Port()), limits);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 500ms);
-  EXPECT_LT(took, 5s);  // the limit given, not the system's minutes
+  EXPECT_LT(took, 5s);  // the bound given, not the system's minutes
+}
+
+struct RaceCase;
+void PrintTo(const RaceCase& c, std::ostream* os);
+
+// The server listens on 127.0.0.1; 127.0.0.2 takes no connection (its
+// queue is full), nothing listens on 127.0.0.3 (refused).
+struct RaceCase {
+  const char* name;
+  std::vector<std::string> addresses;
+  bool pageComes;
+  int delaysWaited;  // attempt delays that pass before the server's connect starts
+};
+
+const RaceCase kRaces[] = {
+    {"FirstAddressSilent", {"127.0.0.2", "127.0.0.1"}, true, 1},
+    {"FirstAddressRefused", {"127.0.0.3", "127.0.0.1"}, true, 0},
+    {"TwoSilentBeforeTheServer", {"127.0.0.2", "127.0.0.2", "127.0.0.1"}, true, 2},
+    {"RefusedThenSilentThenTheServer", {"127.0.0.3", "127.0.0.2", "127.0.0.1"}, true, 1},
+    {"ServerFirst", {"127.0.0.1", "127.0.0.2"}, true, 0},
+    {"OnlySilent", {"127.0.0.2", "127.0.0.2"}, false, 0},
+    {"OnlyRefused", {"127.0.0.3"}, false, 0},
+    {"NotAnAddress", {"horoscope", "127.0.0.1"}, true, 0},
+};
+
+class HoroscopeFetchRace : public testing::TestWithParam<RaceCase> {};
+
+TEST_P(HoroscopeFetchRace, PageFromTheAddressThatAnswersWithinTheBound) {
+  const RaceCase& c = GetParam();
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  UnansweringListener silent;
+  if (!silent.Fill("127.0.0.2", server.Port())) GTEST_SKIP() << "no silent listener on 127.0.0.2 here";
+
+  // Delays long enough that a connect on loopback never takes one, so
+  // whether the next attempt waited for it shows in the time taken.
+  FetchLimits limits = TestLimits();
+  limits.connectAttemptDelay = 2s;
+  limits.totalTimeout = 8s;
+  HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), limits, Addresses(c.addresses));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), c.pageComes ? "hello" : "");
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(server.ConnectionsAccepted(), c.pageComes ? 1 : 0);
+  if (c.pageComes) {
+    // Each silent address has its delay to itself; a refused one none.
+    EXPECT_GE(took, c.delaysWaited * limits.connectAttemptDelay);
+    EXPECT_LT(took, (c.delaysWaited + 1) * limits.connectAttemptDelay);
+  } else {
+    EXPECT_LT(took, limits.totalTimeout + 2s);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, HoroscopeFetchRace, testing::ValuesIn(kRaces),
+                         [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchConnection, LookupAndConnectShareTheBound) {
+  // A lookup that takes all the time it is given leaves nothing for the
+  // connect: the fetch ends at the bound, not at a bound of its own.
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  FetchLimits limits = TestLimits();
+  limits.totalTimeout = 600ms;
+  limits.lookupTimeout = 5s;
+  SteadyTime lookupDeadline;
+  HoroscopeFetch fetch(server.Address(), limits, [&lookupDeadline](const std::string&, SteadyTime deadline) {
+    lookupDeadline = deadline;
+    std::this_thread::sleep_until(deadline);
+    return std::vector<std::string>{"127.0.0.1"};
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(lookupDeadline - start, 1s);  // the bound, not the lookup's own 5 s
+  EXPECT_GE(took, 600ms);
+  EXPECT_LT(took, 5s);
+  EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
 
 TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
   std::vector<std::string> asked;
   HoroscopeFetch fetch("http://nowhere.test:" + std::to_string(server.Port()), TestLimits(),
-                       [&asked](const std::string& host) {
+                       [&asked](const std::string& host, SteadyTime) {
                          asked.push_back(host);
                          return std::vector<std::string>{};
                        });
@@ -278,7 +366,8 @@ TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
 
 TEST(HoroscopeFetchConnection, NumericAddressNeedsNoNameServer) {
   // The system resolver turns a numeric address into itself without asking anyone.
-  EXPECT_EQ(ResolveWithSystem("127.0.0.1"), std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(ResolveWithSystem("127.0.0.1", std::chrono::steady_clock::now() + 5s),
+            std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST(HoroscopeFetchConnection, UnusableBaseAddressFailsEveryFetch) {
@@ -371,10 +460,10 @@ TEST(HoroscopeFetchCookies, SecureOneLeftOutOthersSent) {
   EXPECT_EQ(server.Requests()[1], RequestFor("leo.html", HostOf(server), "p=2"));
 }
 
-// The bounds, made short so that the tests take about a second.
+// The bound, made short so that the tests take about a second.
 FetchLimits ShortExchange() {
   FetchLimits limits = TestLimits();
-  limits.exchangeTimeout = 700ms;
+  limits.totalTimeout = 700ms;
   return limits;
 }
 
@@ -411,7 +500,7 @@ TEST_P(HoroscopeFetchSlowServer, FailsAtTheTimeLimit) {
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 700ms);
-  EXPECT_LT(took, 5s);  // the limit given, not the 30 s of the program
+  EXPECT_LT(took, 5s);  // the bound given, not the 15 s of the program
   // The stuck connection is given up; the next fetch gets a new one.
   EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "later");
   EXPECT_EQ(server.ConnectionsAccepted(), 2);
@@ -421,8 +510,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, HoroscopeFetchSlowServer, testing::ValuesIn(kS
                          [](const testing::TestParamInfo<SlowServerCase>& info) { return info.param.name; });
 
 TEST(HoroscopeFetchLimits, TheProgramsBounds) {
-  EXPECT_EQ(kDefaultFetchLimits.connectTimeout, 10s);
-  EXPECT_EQ(kDefaultFetchLimits.exchangeTimeout, 30s);
+  EXPECT_EQ(kDefaultFetchLimits.totalTimeout, 15s);
+  EXPECT_EQ(kDefaultFetchLimits.lookupTimeout, 5s);
+  EXPECT_EQ(kDefaultFetchLimits.connectAttemptDelay, 250ms);
   EXPECT_EQ(kDefaultFetchLimits.maxBodyBytes, 8u * 1024 * 1024);
   EXPECT_EQ(kMaxHttpLineLength, 16384u);
 }
@@ -491,5 +581,6 @@ void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const UnsentCookieCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const SlowServerCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
