@@ -4,9 +4,9 @@
     /usr/bin/python3 window/art/draw_art.py     (Debian's python3 with python3-pil)
 
 Writes, next to this script:
-  background.bmp  590 x 603  the window's background (Image1)
-  logo.bmp         81 x 70   the heart left of the title (Image2)
-  buttonface.bmp   36 x 36   the face of the round forecast button (Image3)
+  background.bmp  590 x 603  the window's background (backgroundPicture)
+  logo.bmp         81 x 70   the heart left of the title (logoPicture)
+  buttonface.bmp   36 x 36   the face of the round forecast button (forecastButtonFace)
   orvessa.ico      32 x 32   the program's icon, 256 colours
 and each picture again for the larger screen scales, 125, 150, 175 and
 200 per cent, as background-125.png and so on: the sizes above times the
