@@ -158,8 +158,9 @@ TEST(HoroscopeFetchConnection, ConnectionClosedByTheServerIsReplaced) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("first")), Close()}, {ExpectRequest(), Send(Ok("second"))}});
   HoroscopeFetch fetch(server.Address(), TestLimits());
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  // The server's close has returned: on loopback its FIN already waits in
+  // the client's socket, so the client must see it before reusing the socket.
   ASSERT_TRUE(server.WaitUntilClosed(0, 5s));
-  std::this_thread::sleep_for(100ms);  // for the close to reach the client's side
   EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
   EXPECT_EQ(server.ConnectionsAccepted(), 2);
   EXPECT_EQ(server.Received(1), RequestFor("leo.html", HostOf(server)));
