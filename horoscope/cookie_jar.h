@@ -35,6 +35,12 @@ class CookieJar {
   static constexpr std::size_t kMaxCookieHeaderValueBytes =
       kMaxCookieLineBytes - std::string_view("Cookie: \r\n").size();
 
+  CookieJar() = default;
+  // Its indexes point into its own list, so a copy's would point into
+  // this jar's.
+  CookieJar(const CookieJar&) = delete;
+  CookieJar& operator=(const CookieJar&) = delete;
+
   // One Set-Cookie (or Set-Cookie2) header value, from an answer to a
   // request for requestPath on requestHost. Ignored when it is malformed
   // or its Domain does not cover the host.
