@@ -16,18 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "timing.h"
 
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart * 1000.0 / frequency;
-}
+namespace {
 
 HWND WaitForWindow(DWORD processId) {
   const double until = Now() + 30000;
@@ -104,12 +95,6 @@ double Measure(const std::wstring& exe, bool withForecast) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return result;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

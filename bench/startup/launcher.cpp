@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
+
 namespace {
 
 struct Mark {
@@ -66,17 +68,6 @@ std::vector<Mark> ReadMarks(const std::wstring& path, double startMs) {
   }
   std::fclose(file);
   return marks;
-}
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart * 1000.0 / frequency;
 }
 
 COLORREF CentrePixel() {
@@ -140,12 +131,6 @@ bool Measure(const std::wstring& exe, COLORREF desktop, const std::wstring& mark
   CloseHandle(process.hProcess);
   if (!painted) std::fwprintf(stderr, L"%ls showed nothing within 30 s\n", exe.c_str());
   return painted && WaitForBareScreen(desktop);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Summary {
