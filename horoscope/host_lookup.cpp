@@ -16,8 +16,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "socket_platform.h"
@@ -60,22 +58,19 @@ std::vector<std::string> AskTheSystem(const std::string& host, int flags) {
 
 std::vector<std::string> LookUpBefore(std::function<std::vector<std::string>()> lookup, SteadyTime deadline) {
   auto pending = std::make_shared<PendingLookup>();
-  try {
-    std::thread([pending, lookup = std::move(lookup)] {
-      std::vector<std::string> addresses;
-      try {
-        addresses = lookup();
-      } catch (...) {
-        // out of memory, say: the same as a name that does not resolve
-      }
-      std::lock_guard<std::mutex> lock(pending->mutex);
-      pending->addresses = std::move(addresses);
-      pending->finished = true;
-      pending->finishedChanged.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return {};  // no thread to be had
-  }
+  const bool started = RunDetached([pending, lookup = std::move(lookup)] {
+    std::vector<std::string> addresses;
+    try {
+      addresses = lookup();
+    } catch (...) {
+      // out of memory, say: the same as a name that does not resolve
+    }
+    std::lock_guard<std::mutex> lock(pending->mutex);
+    pending->addresses = std::move(addresses);
+    pending->finished = true;
+    pending->finishedChanged.notify_all();
+  });
+  if (!started) return {};  // no thread to be had
   std::unique_lock<std::mutex> lock(pending->mutex);
   if (!pending->finishedChanged.wait_until(lock, deadline, [&pending] { return pending->finished; })) return {};
   return std::move(pending->addresses);

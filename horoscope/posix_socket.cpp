@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "socket_platform.h"
@@ -39,6 +42,15 @@ std::intptr_t NonBlockingOrClosed(int fd) {
 }  // namespace
 
 bool Started() { return true; }
+
+bool RunDetached(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 std::intptr_t OpenStreamSocket(int family) {
   return NonBlockingOrClosed(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));

@@ -7,6 +7,7 @@
 // receiving, listening, accepting) live once, in socket.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,11 @@ inline NativeSocket Native(std::intptr_t handle) { return static_cast<NativeSock
 
 // Starts the socket library once for the process; false when it cannot.
 bool Started();
+
+// Runs work on a thread of its own that nobody joins: the bounded name
+// lookup leaves a late lookup to finish alone. false when no thread could
+// be started. work must not throw.
+bool RunDetached(std::function<void()> work);
 
 // A TCP socket of the family, not inherited by child processes and in
 // non-blocking mode; TcpSocket::kNoHandle on failure.

@@ -4,6 +4,12 @@
 // select() does, in its exception set.
 #include "socket_platform.h"
 
+#include <process.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+
 namespace socket_platform {
 
 namespace {
@@ -40,6 +46,30 @@ bool Started() {
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
   return started;
+}
+
+// A thread of the system's own rather than a detached std::thread: MinGW's
+// std::thread is winpthreads', and here, under load, a detached lookup
+// thread that ended while other threads were being started and joined made
+// one of those joins fail with "No such process" and abort the process.
+// A system thread is no entry in winpthreads' table of threads.
+bool RunDetached(std::function<void()> work) {
+  auto* owned = new (std::nothrow) std::function<void()>(std::move(work));
+  if (!owned) return false;
+  const uintptr_t thread = _beginthreadex(
+      nullptr, 0,
+      [](void* argument) -> unsigned {
+        std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(argument));
+        (*run)();
+        return 0;
+      },
+      owned, 0, nullptr);
+  if (thread == 0) {
+    delete owned;
+    return false;
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  return true;
 }
 
 std::intptr_t OpenStreamSocket(int family) {
