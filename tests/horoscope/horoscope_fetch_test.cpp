@@ -331,8 +331,10 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HoroscopeFetchRace, testing::ValuesIn(kRaces
                          [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 TEST(HoroscopeFetchConnection, LookupAndConnectShareTheBound) {
-  // A lookup that takes all the time it is given leaves nothing for the
-  // connect: the fetch ends at the bound, not at a bound of its own.
+  // A lookup that takes all the time it is given, and a little more, leaves
+  // nothing for the connect: the fetch ends at the bound, not at a bound of
+  // its own. (A sleep until the deadline alone may wake a moment before it,
+  // on Windows' coarse timer, and leave the connect a moment to succeed in.)
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
   FetchLimits limits = TestLimits();
   limits.totalTimeout = 600ms;
@@ -340,7 +342,7 @@ TEST(HoroscopeFetchConnection, LookupAndConnectShareTheBound) {
   SteadyTime lookupDeadline;
   HoroscopeFetch fetch(server.Address(), limits, [&lookupDeadline](const std::string&, SteadyTime deadline) {
     lookupDeadline = deadline;
-    std::this_thread::sleep_until(deadline);
+    std::this_thread::sleep_until(deadline + 20ms);
     return std::vector<std::string>{"127.0.0.1"};
   });
   auto start = std::chrono::steady_clock::now();
