@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Start-up benchmark: orvessa.exe from its start until its window shows on
-# the screen, against an empty-window Win32 program built with the same
-# toolchain and flags (bench/startup/), both under Wine on Xvfb, in one run.
-# Prints the medians, their ratio (target: at most 1.2), the peak working
-# sets and the size of orvessa.exe; fails when the target is missed.
+# Start-up benchmark: orvessa.exe from its start until its window is on the
+# screen complete (its inputs painted) and takes input, against two Win32
+# yardsticks built with the same toolchain and flags (bench/startup/): an
+# empty window, and the same window with the four inputs the program must
+# show (two name fields, two date pickers, Common Controls 6). All three
+# run under Wine on Xvfb, in turns, in one run. Prints the medians, the
+# program's ratio to each yardstick (target: at most 1.1 times the
+# four-control window for the first complete frame), the peak working sets
+# and the size of orvessa.exe; fails when the target is missed.
 #
 #   tools/bench-startup.sh [REPETITIONS]     (default 30)
 #
@@ -36,5 +40,6 @@ orvessa_start_wine "$bench_dir/wineprefix" "$logdir"
 echo "orvessa.exe: $(stat -c %s "$exe") bytes"
 status=0
 wine "$bench_dir/build/startup_launcher.exe" "$repetitions" \
-  "Z:$bench_dir/build/minimal_window.exe" "Z:$exe" 1.2 </dev/null || status=$?
+  "Z:$bench_dir/build/minimal_window.exe" "Z:$bench_dir/build/four_controls_window.exe" \
+  "Z:$exe" 1.1 </dev/null || status=$?
 exit $status
