@@ -22,7 +22,8 @@
 //    name field blinks there.
 //  - input idle: WaitForInputIdle says the program has handled its start-up
 //    messages and waits for the user.
-// Then the peak working set, and the program is ended.
+// Then the peak working set and which of the libraries that the program
+// loads only when first needed are loaded already, and the program is ended.
 //
 // The pixels are read through the screen's device context, so under Wine
 // they are what the X server shows: the times include everything a user
@@ -50,6 +51,11 @@ constexpr double kGiveUpMs = 30000;
 // How long the window must stand still after input idle for its frame to
 // count as the final one.
 constexpr double kStillMs = 300;
+// Libraries that orvessa.exe loads at their first use, not at its start:
+// accessibility and automation, sockets, the imaging component (for
+// pictures at other DPIs than 96), the shell (for the link).
+constexpr const wchar_t* kLoadedLater[] = {L"oleacc.dll", L"oleaut32.dll", L"ws2_32.dll",
+                                           L"windowscodecs.dll", L"shell32.dll"};
 
 struct Mark {
   std::string phase;
@@ -61,6 +67,7 @@ struct Sample {
   double frame_ms = 0;
   double idle_ms = 0;
   SIZE_T peak_working_set = 0;
+  std::vector<std::wstring> loaded_later;  // of kLoadedLater, those loaded at input idle
   std::vector<Mark> marks;
 };
 
@@ -125,6 +132,20 @@ std::vector<RECT> ChildAreas(DWORD processId) {
     if (area.right > area.left && area.bottom > area.top) areas.push_back(area);
   }
   return areas;
+}
+
+std::vector<std::wstring> LoadedOfLater(HANDLE process) {
+  std::vector<std::wstring> loaded;
+  HMODULE modules[1024];
+  DWORD bytes = 0;
+  if (!EnumProcessModulesEx(process, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) return loaded;
+  for (DWORD i = 0; i < std::min<DWORD>(bytes / sizeof(HMODULE), 1024); ++i) {
+    wchar_t name[MAX_PATH] = {};
+    if (!GetModuleBaseNameW(process, modules[i], name, MAX_PATH)) continue;
+    for (const wchar_t* later : kLoadedLater)
+      if (lstrcmpiW(name, later) == 0) loaded.push_back(later);
+  }
+  return loaded;
 }
 
 // Copies screen areas into one bitmap and hashes each.
@@ -243,6 +264,7 @@ bool Measure(const std::wstring& exe, COLORREF desktop, const std::wstring& mark
   memory.cb = sizeof memory;
   if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
     sample.peak_working_set = memory.PeakWorkingSetSize;
+  sample.loaded_later = LoadedOfLater(process.hProcess);
 
   TerminateProcess(process.hProcess, 0);
   WaitForSingleObject(process.hProcess, 30000);
@@ -333,6 +355,12 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"%-20ls %12.1f %15.1f %8.1f %8.1f %11.1f %13.1f MiB\n", names[i], summaries[i].paint,
                  summaries[i].frame, summaries[i].frame_min, summaries[i].frame_max, summaries[i].idle,
                  summaries[i].peak_mib);
+  std::wprintf(L"\nloaded when the window takes input (last run), of those the program loads at first use:\n");
+  for (int i = 0; i < kCount; ++i) {
+    std::wstring loaded;
+    for (const std::wstring& name : samples[i].back().loaded_later) loaded += L" " + name;
+    std::wprintf(L"  %-20ls%ls\n", names[i], loaded.empty() ? L" none" : loaded.c_str());
+  }
   PrintTimeLine(samples[kProgram], summaries[kProgram]);
 
   const Summary& program = summaries[kProgram];
