@@ -44,7 +44,7 @@ openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/s
   -passout "file:$keys/password"
 gpg --batch --quiet --passphrase '' --quick-gen-key "Orvessa test <release@orvessa.invalid>" \
   ed25519 sign 1d 2>/dev/null
-fingerprint=$(gpg --batch --with-colons --list-keys release@orvessa.invalid | awk -F: '/^fpr:/ { print $10; exit }')
+fingerprint=$(gpg --batch --with-colons --list-keys release@orvessa.invalid 2>/dev/null | awk -F: '/^fpr:/ { print $10; exit }')
 echo "$fingerprint" >"$keys/fingerprint"  # for the published site's check
 # The time-stamping authority: a certificate of its own, for time stamping only.
 openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orvessa test time-stamping authority" \
