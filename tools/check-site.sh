@@ -19,7 +19,7 @@
 # otherwise.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 pages_only=0 downloads_options=()
 while [ $# -gt 1 ]; do
   case $1 in
