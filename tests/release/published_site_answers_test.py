@@ -85,7 +85,7 @@ class PublishedSite(unittest.TestCase):
                         self.assertEqual(answer.getheader("Content-Type"),
                                          "application/vnd.microsoft.portable-executable")
 
-    def test_https_needs_the_certificate_that_names_the_host(self):
+    def test_https_is_trusted_only_through_the_host_s_own_certificate(self):
         # The test's own certificate is what makes the connections above
         # succeed: trusting only another one, the same request fails.
         other = pathlib.Path(os.environ["ORVESSA_CACERT"]).with_name("other-cert.pem")
