@@ -1,7 +1,8 @@
 // How the system libraries that the program delay-loads are loaded, and
 // what happens when one cannot be (cmake/DelayLoad.cmake makes the links).
-// The accessibility and automation libraries (oleacc, oleaut32) are loaded
-// at the first WM_GETOBJECT, the sockets (ws2_32) at the first fetch.
+// COM (ole32) is loaded once the window has shown (main.cpp), the
+// accessibility and automation libraries (oleacc, oleaut32) at the first
+// WM_GETOBJECT, the sockets (ws2_32) at the first fetch.
 //
 // The delay-load helper finds the two hooks below by their names:
 //  - The libraries come from the system's folder only. The helper itself

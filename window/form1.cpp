@@ -15,6 +15,7 @@
 #include "message_loop.h"
 #include "pages_while_open.h"
 #include "startup_marks.h"
+#include "controls/com_apartment.h"
 #include "controls/text_1251.h"
 
 namespace {
@@ -95,6 +96,10 @@ void TForm1::Show() {
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   UpdateWindow(handle_);
   MarkStartupPhase("first paint");
+  // COM, which the window did not need to come up, before anyone can reach
+  // it: a screen reader once it is active, the user clicking the link.
+  ComApartment::StartOnThisThread();
+  MarkStartupPhase("COM");
   SetForegroundWindow(handle_);
   SetFocus(userNameField.Handle());
   MarkStartupPhase("activated");

@@ -18,8 +18,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const RunningMark runningMark;  // tells the installer that the program runs
   // COM for the window's thread, until after the event loop: the link's
   // shell call, the pictures' imaging factory and the screen readers that
-  // reach the window's accessible object rely on it.
-  const ComApartment com;
+  // reach the window's accessible object rely on it. It starts as soon as
+  // the window has shown complete (TForm1::Show), or before, when the window
+  // is made for another DPI than 96, at the first picture it decodes: the
+  // loading of COM's libraries need not hold up the window.
+  const ComApartment com(ComApartment::Start::AtFirstUse);
   TApplication Application(instance);
   try {
     Application.Initialize();

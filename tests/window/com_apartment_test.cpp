@@ -80,4 +80,39 @@ TEST(ComApartment, IsApartmentThreadedAndThePicturesDecodeInItWithOneFactory) {
   }).join();
 }
 
+bool ComRunsOnThisThread() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  return CoGetApartmentType(&type, &qualifier) == S_OK;
+}
+
+// The program's window comes up before COM starts: at the first picture
+// decoded, or when the window asks, whichever comes first, and only once.
+TEST(ComApartment, StartedAtFirstUseStartsOnceAtThePictureOrWhenAsked) {
+  for (const bool pictureFirst : {true, false}) {
+    std::thread([pictureFirst] {
+      InitializeCounter counter;
+      {
+        const ComApartment apartment(ComApartment::Start::AtFirstUse);
+        EXPECT_FALSE(ComRunsOnThisThread());
+        EXPECT_EQ(counter.Starts(), 0);
+        if (pictureFirst) {
+          EXPECT_NE(ComApartment::ImagingFactoryOfThisThread(), nullptr);
+          ComApartment::StartOnThisThread();
+        } else {
+          ComApartment::StartOnThisThread();
+          EXPECT_NE(ComApartment::ImagingFactoryOfThisThread(), nullptr);
+        }
+        DecodeTheThreePicturesAt(144);
+        APTTYPE type{};
+        APTTYPEQUALIFIER qualifier{};
+        ASSERT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
+        EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+        EXPECT_EQ(counter.Starts(), 1) << (pictureFirst ? "picture first" : "asked first");
+      }
+      EXPECT_FALSE(ComRunsOnThisThread()) << "COM left running on the thread";
+    }).join();
+  }
+}
+
 }  // namespace
