@@ -12,9 +12,9 @@
 #include <functional>
 #include <thread>
 
-#include "application.h"
+#include "program/application.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window's pictures at every screen scale, loaded from this test
 // program's own resources (the same resource script as orvessa.exe's).
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
 
 #include <objbase.h>
 #include <windows.h>

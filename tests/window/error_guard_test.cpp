@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "error_guard.h"
+#include "program/error_guard.h"
 #include "form_test_support.h"
 
 namespace {

@@ -18,9 +18,9 @@
 
 #include "accessibility_client.h"
 #include "build_settings.h"
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

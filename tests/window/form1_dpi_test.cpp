@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "build_settings.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "message_loop.h"
-#include "controls/text_1251.h"
+#include "program/message_loop.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "form1.h"
+#include "main_window/form1.h"
 #include "horoscope_page_source.h"
 
 // Runs the program's event loop until it has dispatched everything waiting

@@ -2,7 +2,7 @@
 // font it draws with, whatever face the system puts in for the one asked
 // for, no part of the text falls outside the label, at 96 dpi and scaled.
 
-#include "label.h"
+#include "controls/label.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // values are planted and read back with the wide Win32 functions, so these
 // tests see exactly what another program (or regedit) would see.
 
-#include "remembered_inputs.h"
+#include "main_window/remembered_inputs.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "birth_date.h"
-#include "form1.h"
+#include "main_window/form1.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "dpi_scale.h"
+#include "drawing/dpi_scale.h"
 
 class TGraphicItem {
  public:

@@ -1,11 +1,11 @@
-#include "hints.h"
+#include "controls/hints.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 #include <utility>
 
-#include "text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

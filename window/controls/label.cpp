@@ -1,9 +1,9 @@
-#include "label.h"
+#include "controls/label.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "text_1251.h"
+#include "drawing/text_1251.h"
 
 TLabel::TLabel(const RECT& bounds, const FontStyle& font, COLORREF fontColor, LabelLayout layout,
                std::string caption)

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "font_style.h"
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/font_style.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 struct LabelLayout {
   bool WordWrap = false;   // break lines between words to fit the width

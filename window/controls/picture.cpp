@@ -1,8 +1,8 @@
-#include "picture.h"
+#include "controls/picture.h"
 
 #include <algorithm>
 
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
 
 TImage::TImage(HINSTANCE instance, const wchar_t* resourceName, const RECT& bounds)
     : TGraphicItem(bounds),

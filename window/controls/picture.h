@@ -3,8 +3,8 @@
 // size at the item's position: at other DPIs the picture drawn for the
 // scale, as large as the item. A bitmap that is missing draws nothing.
 
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 class TImage final : public TGraphicItem {
  public:

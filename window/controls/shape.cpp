@@ -1,4 +1,4 @@
-#include "shape.h"
+#include "controls/shape.h"
 
 #include <algorithm>
 

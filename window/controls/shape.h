@@ -2,8 +2,8 @@
 // A white figure with an outline: the frames around the inputs and the ring
 // around the forecast button.
 
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 enum class ShapeFigure { RoundedRectangle, Ellipse };
 

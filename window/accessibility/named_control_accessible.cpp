@@ -1,6 +1,6 @@
-#include "named_control_accessible.h"
+#include "accessibility/named_control_accessible.h"
 
-#include "accessible_object.h"
+#include "accessibility/accessible_object.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "text_1251.h"
+#include "drawing/text_1251.h"
 
 #include <windows.h>
 

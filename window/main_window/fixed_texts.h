@@ -10,7 +10,7 @@
 // - "Zelvina" is the window's caption and its title label. The installer
 //   finds the running program by the window class "TForm1" and this caption.
 // - "Orvessa" is the application's title: the taskbar entry's text and the
-//   caption of the error box (error_guard.cpp).
+//   caption of the error box (program/error_guard.cpp).
 // - "ZLuna" and "Zluna", the program's short name, are the captions of the
 //   forecast's two information boxes (forecast/forecast_run.cpp, with the
 //   other texts of a run); the second has its small "l" as it was released.

@@ -2,16 +2,16 @@
 
 #include <windows.h>
 
-#include "application.h"
+#include "program/application.h"
 #include "build_settings.h"
-#include "controls/com_apartment.h"
-#include "error_guard.h"
-#include "fixed_texts.h"
-#include "form1.h"
+#include "drawing/com_apartment.h"
+#include "program/error_guard.h"
+#include "main_window/fixed_texts.h"
+#include "main_window/form1.h"
 #include "horoscope_fetch.h"
-#include "remembered_inputs.h"
-#include "running_mark.h"
-#include "startup_marks.h"
+#include "main_window/remembered_inputs.h"
+#include "program/running_mark.h"
+#include "program/startup_marks.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   MarkStartupPhase("WinMain");

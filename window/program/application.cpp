@@ -1,10 +1,10 @@
-#include "application.h"
+#include "program/application.h"
 
 #include <stdexcept>
 
-#include "form1.h"
-#include "message_loop.h"
-#include "controls/text_1251.h"
+#include "main_window/form1.h"
+#include "program/message_loop.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

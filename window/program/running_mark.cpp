@@ -1,4 +1,4 @@
-#include "running_mark.h"
+#include "program/running_mark.h"
 
 // ORVESSA_RUNNING_MUTEX comes from the build (OrvessaRunningMutex in the top
 // CMakeLists.txt), which gives the installer the same name.

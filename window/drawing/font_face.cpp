@@ -1,4 +1,4 @@
-#include "font_face.h"
+#include "drawing/font_face.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "build_settings.h"
-#include "form1.h"
-#include "fixed_texts.h"
-#include "form1_layout.h"
-#include "screen_fit.h"
-#include "startup_marks.h"
+#include "main_window/form1.h"
+#include "main_window/fixed_texts.h"
+#include "main_window/form1_layout.h"
+#include "main_window/screen_fit.h"
+#include "program/startup_marks.h"
 
 using namespace Form1Layout;
 namespace texts = FixedTexts;

@@ -2,12 +2,12 @@
 // Every length of Form1, in pixels at 96 dots per inch: the places and sizes
 // of its items and controls, the character heights of its fonts and the pen
 // widths of its shapes. The window scales each of them by its DPI (see
-// controls/dpi_scale.h); the rounded corners and the cut-off edges of the
+// drawing/dpi_scale.h); the rounded corners and the cut-off edges of the
 // labels follow from the sizes given here.
 
 #include <windows.h>
 
-#include "controls/font_style.h"
+#include "drawing/font_style.h"
 
 namespace Form1Layout {
 

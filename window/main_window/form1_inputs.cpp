@@ -9,8 +9,8 @@
 #include <string>
 
 #include "birth_date.h"
-#include "form1.h"
-#include "remembered_inputs.h"
+#include "main_window/form1.h"
+#include "main_window/remembered_inputs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
 
-#include "area_scaling.h"
-#include "com_apartment.h"
+#include "drawing/area_scaling.h"
+#include "drawing/com_apartment.h"
 
 #include <objbase.h>
 #include <wincodec.h>

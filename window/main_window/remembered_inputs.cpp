@@ -1,10 +1,10 @@
-#include "remembered_inputs.h"
+#include "main_window/remembered_inputs.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "gdi_object.h"
+#include "drawing/gdi_object.h"
 
 // The picture `baseName` ("BACKGROUND", "LOGO", "BUTTONFACE") drawn for the scale nearest to `dpi`,
 // exactly MulDiv(width96, dpi, 96) x MulDiv(height96, dpi, 96) pixels, as a 24-bit top-down DIB section.

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "main_window/form1.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "build_settings.h"
-#include "error_guard.h"
-#include "fixed_texts.h"
-#include "form1_layout.h"
-#include "message_loop.h"
-#include "pages_while_open.h"
-#include "startup_marks.h"
-#include "controls/text_1251.h"
+#include "program/error_guard.h"
+#include "main_window/fixed_texts.h"
+#include "main_window/form1_layout.h"
+#include "program/message_loop.h"
+#include "main_window/pages_while_open.h"
+#include "program/startup_marks.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

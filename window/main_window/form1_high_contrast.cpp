@@ -9,7 +9,7 @@
 // pointer; the link in the system's link colour, and in the highlight
 // colour under the pointer. The input controls follow the mode by themselves.
 
-#include "form1.h"
+#include "main_window/form1.h"
 
 namespace {
 

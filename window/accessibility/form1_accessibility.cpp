@@ -1,4 +1,4 @@
-#include "form1_accessibility.h"
+#include "accessibility/form1_accessibility.h"
 
 #include <oleacc.h>
 
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "form1.h"
-#include "controls/accessible_object.h"
-#include "controls/named_control_accessible.h"
-#include "controls/text_1251.h"
+#include "main_window/form1.h"
+#include "accessibility/accessible_object.h"
+#include "accessibility/named_control_accessible.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

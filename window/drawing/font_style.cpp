@@ -1,7 +1,7 @@
-#include "font_style.h"
+#include "drawing/font_style.h"
 
-#include "dpi_scale.h"
-#include "font_face.h"
+#include "drawing/dpi_scale.h"
+#include "drawing/font_face.h"
 
 GdiObject<HFONT> CreateFontFrom(const FontStyle& style, UINT dpi) {
   return GdiObject<HFONT>(CreateFontW(-ScaledLength(style.CharHeight, dpi), 0, 0, 0, style.Bold ? FW_BOLD : FW_NORMAL,

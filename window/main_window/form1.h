@@ -14,18 +14,18 @@
 #include <utility>
 #include <vector>
 
-#include "controls/dpi_scale.h"
-#include "controls/font_style.h"
-#include "controls/gdi_object.h"
+#include "drawing/dpi_scale.h"
+#include "drawing/font_style.h"
+#include "drawing/gdi_object.h"
 #include "controls/hints.h"
 #include "controls/input_controls.h"
 #include "controls/label.h"
 #include "controls/picture.h"
 #include "controls/shape.h"
 #include "forecast_run.h"
-#include "form1_accessibility.h"
+#include "accessibility/form1_accessibility.h"
 #include "horoscope_page_source.h"
-#include "remembered_inputs.h"
+#include "main_window/remembered_inputs.h"
 
 class TForm1 final : public ForecastView {
  public:

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "gdi_object.h"
+#include "drawing/gdi_object.h"
 
 struct FontStyle {
   const wchar_t* Face;

@@ -1,4 +1,4 @@
-#include "dpi_scale.h"
+#include "drawing/dpi_scale.h"
 
 UINT DpiOfWindow(HWND window) {
   // Looked up at run time: Windows 7 and 8 have no GetDpiForWindow.

@@ -1,4 +1,4 @@
-#include "area_scaling.h"
+#include "drawing/area_scaling.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "screen_fit.h"
+#include "main_window/screen_fit.h"
 
 #include <algorithm>
 
-#include "controls/dpi_scale.h"
+#include "drawing/dpi_scale.h"
 
 SIZE FrameSizeAround(SIZE client, DWORD style, DWORD exStyle, UINT frameDpi) {
   // Looked up at run time: Windows before 10 1607 has no per-dpi frames,
