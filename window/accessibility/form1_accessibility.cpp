@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "build_settings.h"
-#include "main_window/form1.h"
 #include "accessibility/accessible_object.h"
 #include "accessibility/named_control_accessible.h"
+#include "build_settings.h"
 #include "drawing/text_1251.h"
 
 namespace {
@@ -25,40 +24,10 @@ UINT ActionMessage() {
   return message;
 }
 
-enum class Kind { Text, Button, Link, Input };
-
-struct Element {
-  Kind kind;
-  const TLabel* label = nullptr;  // a painted text: what it shows and where
-  HWND input = nullptr;           // an input control: its own object
-};
-
-// The window's children, in reading order; a child's id is its place here plus 1.
-std::vector<Element> ElementsOf(const TForm1& form) {
-  return {
-      {Kind::Text, &form.titleLabel},
-      {Kind::Text, &form.subtitleLabel},
-      {Kind::Text, &form.versionLine},
-      {Kind::Text, &form.userCaption},
-      {Kind::Input, nullptr, form.userNameField.Handle()},
-      {Kind::Input, nullptr, form.userBirthDatePicker.Handle()},
-      {Kind::Text, &form.partnerCaption},
-      {Kind::Input, nullptr, form.partnerNameField.Handle()},
-      {Kind::Input, nullptr, form.partnerBirthDatePicker.Handle()},
-      {Kind::Button, &form.forecastButton},
-      {Kind::Text, &form.horoscopeText},
-      {Kind::Text, &form.pairLine},
-      {Kind::Text, &form.verdictLabel},
-      {Kind::Link, &form.homePageLink},
-  };
-}
-
-LONG ChildIdOf(const TForm1& form, const TLabel& label) {
-  const std::vector<Element> elements = ElementsOf(form);
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (elements[i].label == &label) return static_cast<LONG>(i + 1);
-  }
-  return CHILDID_SELF;
+// What a screen reader meets as a child: no pictures, no frames.
+bool IsReadable(ElementKind kind) {
+  return kind == ElementKind::Text || kind == ElementKind::Button || kind == ElementKind::Link ||
+         kind == ElementKind::Input;
 }
 
 // A label's text as it is drawn: "&&" shows one "&", a single "&" none.
@@ -91,19 +60,20 @@ RECT ScreenRect(HWND window, RECT client) {
 }  // namespace
 
 // The window's object. Every call runs on the window's thread (COM brings
-// calls of other processes there), so the form is read as it stands.
+// calls of other processes there), so the table is read as it stands.
 class Form1Accessible final : public AccessibleObject {
  public:
-  explicit Form1Accessible(TForm1& form) : form_(&form) {}
+  explicit Form1Accessible(const Form1Accessibility& owner) : owner_(&owner) {}
 
-  void Disconnect() { form_ = nullptr; }
+  void Disconnect() { owner_ = nullptr; }
 
   // IOleWindow.
   STDMETHODIMP GetWindow(HWND* window) override {
     if (!window) return E_POINTER;
-    if (!form_) return RPC_E_DISCONNECTED;
-    *window = form_->Handle();
-    return S_OK;
+    return Connected([&] {
+      *window = Window();
+      return S_OK;
+    });
   }
 
   // IDispatch: clients call IAccessible's methods directly.
@@ -122,295 +92,314 @@ class Form1Accessible final : public AccessibleObject {
   STDMETHODIMP get_accParent(IDispatch** parent) override {
     if (!parent) return E_POINTER;
     *parent = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    return AccessibleObjectFromWindow(form_->Handle(), OBJID_WINDOW, __uuidof(IDispatch),
-                                      reinterpret_cast<void**>(parent));
+    return Connected([&] {
+      return AccessibleObjectFromWindow(Window(), OBJID_WINDOW, __uuidof(IDispatch),
+                                        reinterpret_cast<void**>(parent));
+    });
   }
 
   STDMETHODIMP get_accChildCount(long* count) override {
     if (!count) return E_POINTER;
-    if (!form_) return RPC_E_DISCONNECTED;
-    *count = static_cast<long>(ElementsOf(*form_).size());
-    return S_OK;
+    return Connected([&] {
+      *count = static_cast<long>(owner_->Children().size());
+      return S_OK;
+    });
   }
 
   STDMETHODIMP get_accChild(VARIANT child, IDispatch** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    const Element* element = Find(child);
-    if (!element) return E_INVALIDARG;
-    if (element->kind != Kind::Input) return S_FALSE;  // a simple child, answered here
-    IAccessible* input = AccessibleOfControl(element->input);
-    if (!input) return E_FAIL;
-    *object = input;
-    return S_OK;
+    return Connected([&]() -> HRESULT {
+      const ScreenElement* element = Find(child);
+      if (!element) return E_INVALIDARG;
+      if (element->kind != ElementKind::Input) return S_FALSE;  // a simple child, answered here
+      IAccessible* input = AccessibleOfControl(element->control);
+      if (!input) return E_FAIL;
+      *object = input;
+      return S_OK;
+    });
   }
 
   STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
     if (!name) return E_POINTER;
     *name = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    if (IsSelf(child)) {
-      wchar_t title[256] = {};
-      GetWindowTextW(form_->Handle(), title, 256);
-      return Text(title, name);
-    }
-    const Element* element = Find(child);
-    if (!element) return E_INVALIDARG;
-    switch (element->kind) {
-      case Kind::Input:
-        return OfInput(*element, [&](IAccessible* input) { return input->get_accName(Self(), name); });
-      case Kind::Button:
-        return Text(WideFrom1251(element->label->Hint), name);
-      default:
-        return Text(ShownText(element->label->Caption()), name);
-    }
+    return Connected([&]() -> HRESULT {
+      if (IsSelf(child)) {
+        wchar_t title[256] = {};
+        GetWindowTextW(Window(), title, 256);
+        return Text(title, name);
+      }
+      const ScreenElement* element = Find(child);
+      if (!element) return E_INVALIDARG;
+      switch (element->kind) {
+        case ElementKind::Input:
+          return OfInput(*element, [&](IAccessible* input) { return input->get_accName(Self(), name); });
+        case ElementKind::Button:
+          return Text(WideFrom1251(element->name), name);
+        default:
+          return Text(ShownText(element->name), name);
+      }
+    });
   }
 
   STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override {
     if (!value) return E_POINTER;
     *value = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    if (IsSelf(child)) return Nothing(value);
-    const Element* element = Find(child);
-    if (!element) return E_INVALIDARG;
-    if (element->kind == Kind::Input) {
-      return OfInput(*element, [&](IAccessible* input) { return input->get_accValue(Self(), value); });
-    }
-    if (element->kind == Kind::Link) return Text(WideFrom1251(HomePageAddress), value);
-    return Nothing(value);
+    return Connected([&]() -> HRESULT {
+      if (IsSelf(child)) return Nothing(value);
+      const ScreenElement* element = Find(child);
+      if (!element) return E_INVALIDARG;
+      if (element->kind == ElementKind::Input) {
+        return OfInput(*element, [&](IAccessible* input) { return input->get_accValue(Self(), value); });
+      }
+      if (element->kind == ElementKind::Link) return Text(WideFrom1251(HomePageAddress), value);
+      return Nothing(value);
+    });
   }
 
   STDMETHODIMP get_accDescription(VARIANT child, BSTR* text) override {
     if (!text) return E_POINTER;
     *text = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    if (!IsSelf(child) && !Find(child)) return E_INVALIDARG;
-    // The hint of the button's rim says what the button does.
-    const Element* element = Find(child);
-    if (element && element->kind == Kind::Button) {
-      return Text(WideFrom1251(form_->forecastButtonFace.Hint), text);
-    }
-    return Nothing(text);
+    return Connected([&]() -> HRESULT {
+      if (IsSelf(child)) return Nothing(text);
+      const ScreenElement* element = Find(child);
+      if (!element) return E_INVALIDARG;
+      if (element->description.empty()) return Nothing(text);
+      return Text(WideFrom1251(element->description), text);
+    });
   }
 
   STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override {
     if (!role) return E_POINTER;
     VariantInit(role);
-    if (!form_) return RPC_E_DISCONNECTED;
-    long value = ROLE_SYSTEM_CLIENT;
-    if (!IsSelf(child)) {
-      const Element* element = Find(child);
-      if (!element) return E_INVALIDARG;
-      switch (element->kind) {
-        case Kind::Input:
-          return OfInput(*element, [&](IAccessible* input) { return input->get_accRole(Self(), role); });
-        case Kind::Button:
-          value = ROLE_SYSTEM_PUSHBUTTON;
-          break;
-        case Kind::Link:
-          value = ROLE_SYSTEM_LINK;
-          break;
-        case Kind::Text:
-          value = ROLE_SYSTEM_STATICTEXT;
-          break;
+    return Connected([&]() -> HRESULT {
+      long value = ROLE_SYSTEM_CLIENT;
+      if (!IsSelf(child)) {
+        const ScreenElement* element = Find(child);
+        if (!element) return E_INVALIDARG;
+        switch (element->kind) {
+          case ElementKind::Input:
+            return OfInput(*element, [&](IAccessible* input) { return input->get_accRole(Self(), role); });
+          case ElementKind::Button:
+            value = ROLE_SYSTEM_PUSHBUTTON;
+            break;
+          case ElementKind::Link:
+            value = ROLE_SYSTEM_LINK;
+            break;
+          default:
+            value = ROLE_SYSTEM_STATICTEXT;
+            break;
+        }
       }
-    }
-    role->vt = VT_I4;
-    role->lVal = value;
-    return S_OK;
+      role->vt = VT_I4;
+      role->lVal = value;
+      return S_OK;
+    });
   }
 
   STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override {
     if (!state) return E_POINTER;
     VariantInit(state);
-    if (!form_) return RPC_E_DISCONNECTED;
-    const HWND window = form_->Handle();
-    long value = IsWindowVisible(window) ? 0 : STATE_SYSTEM_INVISIBLE;
-    if (IsSelf(child)) {
-      value |= STATE_SYSTEM_FOCUSABLE;
-      if (GetFocus() == window) value |= STATE_SYSTEM_FOCUSED;
-    } else {
-      const Element* element = Find(child);
-      if (!element) return E_INVALIDARG;
-      if (element->kind == Kind::Input) {
-        return OfInput(*element, [&](IAccessible* input) { return input->get_accState(Self(), state); });
+    return Connected([&]() -> HRESULT {
+      const HWND window = Window();
+      long value = IsWindowVisible(window) ? 0 : STATE_SYSTEM_INVISIBLE;
+      if (IsSelf(child)) {
+        value |= STATE_SYSTEM_FOCUSABLE;
+        if (GetFocus() == window) value |= STATE_SYSTEM_FOCUSED;
+      } else {
+        const ScreenElement* element = Find(child);
+        if (!element) return E_INVALIDARG;
+        if (element->kind == ElementKind::Input) {
+          return OfInput(*element, [&](IAccessible* input) { return input->get_accState(Self(), state); });
+        }
+        if (!element->shows) value |= STATE_SYSTEM_INVISIBLE;
+        if (element->kind == ElementKind::Text) value |= STATE_SYSTEM_READONLY;
+        if (element->kind == ElementKind::Link) value |= STATE_SYSTEM_LINKED;
+        // Under a message box the window takes no clicks.
+        if (!IsWindowEnabled(window) && element->kind != ElementKind::Text) {
+          value |= STATE_SYSTEM_UNAVAILABLE;
+        }
       }
-      if (!element->label->Visible()) value |= STATE_SYSTEM_INVISIBLE;
-      switch (element->kind) {
-        case Kind::Text:
-          value |= STATE_SYSTEM_READONLY;
-          break;
-        case Kind::Link:
-          value |= STATE_SYSTEM_LINKED;
-          break;
-        default:
-          break;
-      }
-      // Under a message box the window takes no clicks.
-      if (!IsWindowEnabled(window) && element->kind != Kind::Text) value |= STATE_SYSTEM_UNAVAILABLE;
-    }
-    state->vt = VT_I4;
-    state->lVal = value;
-    return S_OK;
+      state->vt = VT_I4;
+      state->lVal = value;
+      return S_OK;
+    });
   }
 
   STDMETHODIMP get_accHelp(VARIANT, BSTR* help) override {
     if (!help) return E_POINTER;
     *help = nullptr;
-    return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+    return Connected([] { return S_FALSE; });
   }
   STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT, long* topic) override {
     if (file) *file = nullptr;
     if (topic) *topic = 0;
-    return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+    return Connected([] { return S_FALSE; });
   }
   STDMETHODIMP get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
     if (!shortcut) return E_POINTER;
     *shortcut = nullptr;
-    return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+    return Connected([] { return S_FALSE; });
   }
 
   STDMETHODIMP get_accFocus(VARIANT* focus) override {
     if (!focus) return E_POINTER;
     VariantInit(focus);
-    if (!form_) return RPC_E_DISCONNECTED;
-    const HWND focused = GetFocus();
-    if (focused == form_->Handle()) {
-      focus->vt = VT_I4;
-      focus->lVal = CHILDID_SELF;
-      return S_OK;
-    }
-    const std::vector<Element> elements = ElementsOf(*form_);
-    for (size_t i = 0; i < elements.size(); ++i) {
-      const HWND input = elements[i].input;
-      if (input && focused && (focused == input || IsChild(input, focused))) {
-        return ChildVariant(i, focus);
+    return Connected([&]() -> HRESULT {
+      const HWND focused = GetFocus();
+      if (focused == Window()) {
+        focus->vt = VT_I4;
+        focus->lVal = CHILDID_SELF;
+        return S_OK;
       }
-    }
-    return S_FALSE;
+      const std::vector<std::size_t>& children = owner_->Children();
+      for (size_t i = 0; i < children.size(); ++i) {
+        const HWND input = ElementAt(i).control;
+        if (input && focused && (focused == input || IsChild(input, focused))) {
+          return ChildVariant(i, focus);
+        }
+      }
+      return S_FALSE;
+    });
   }
 
   STDMETHODIMP get_accSelection(VARIANT* selection) override {
     if (!selection) return E_POINTER;
     VariantInit(selection);
-    return form_ ? S_FALSE : RPC_E_DISCONNECTED;
+    return Connected([] { return S_FALSE; });
   }
 
   STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* action) override {
     if (!action) return E_POINTER;
     *action = nullptr;
-    if (!form_) return RPC_E_DISCONNECTED;
-    if (IsSelf(child)) return Nothing(action);
-    const Element* element = Find(child);
-    if (!element) return E_INVALIDARG;
-    switch (element->kind) {
-      case Kind::Input:
-        return OfInput(*element,
-                       [&](IAccessible* input) { return input->get_accDefaultAction(Self(), action); });
-      case Kind::Button:
-        return Text(kPressAction, action);
-      case Kind::Link:
-        return Text(kJumpAction, action);
-      default:
-        return Nothing(action);
-    }
+    return Connected([&]() -> HRESULT {
+      if (IsSelf(child)) return Nothing(action);
+      const ScreenElement* element = Find(child);
+      if (!element) return E_INVALIDARG;
+      switch (element->kind) {
+        case ElementKind::Input:
+          return OfInput(*element,
+                         [&](IAccessible* input) { return input->get_accDefaultAction(Self(), action); });
+        case ElementKind::Button:
+          return Text(kPressAction, action);
+        case ElementKind::Link:
+          return Text(kJumpAction, action);
+        default:
+          return Nothing(action);
+      }
+    });
   }
 
   STDMETHODIMP accSelect(long flags, VARIANT child) override {
-    if (!form_) return RPC_E_DISCONNECTED;
-    const Element* element = Find(child);
-    if (element && element->kind == Kind::Input) {
-      return OfInput(*element, [&](IAccessible* input) { return input->accSelect(flags, Self()); });
-    }
-    return DISP_E_MEMBERNOTFOUND;
+    return Connected([&]() -> HRESULT {
+      const ScreenElement* element = Find(child);
+      if (element && element->kind == ElementKind::Input) {
+        return OfInput(*element, [&](IAccessible* input) { return input->accSelect(flags, Self()); });
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    });
   }
 
   STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
     if (!left || !top || !width || !height) return E_POINTER;
-    if (!form_) return RPC_E_DISCONNECTED;
-    RECT area{};
-    if (IsSelf(child)) {
-      GetClientRect(form_->Handle(), &area);
-      area = ScreenRect(form_->Handle(), area);
-    } else {
-      const Element* element = Find(child);
-      if (!element) return E_INVALIDARG;
-      area = ScreenArea(*element);
-    }
-    *left = area.left;
-    *top = area.top;
-    *width = area.right - area.left;
-    *height = area.bottom - area.top;
-    return S_OK;
+    return Connected([&]() -> HRESULT {
+      RECT area{};
+      if (IsSelf(child)) {
+        GetClientRect(Window(), &area);
+      } else {
+        const ScreenElement* element = Find(child);
+        if (!element) return E_INVALIDARG;
+        area = element->bounds;
+      }
+      area = ScreenRect(Window(), area);
+      *left = area.left;
+      *top = area.top;
+      *width = area.right - area.left;
+      *height = area.bottom - area.top;
+      return S_OK;
+    });
   }
 
   STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (!end) return E_POINTER;
     VariantInit(end);
-    if (!form_) return RPC_E_DISCONNECTED;
-    const long count = static_cast<long>(ElementsOf(*form_).size());
-    long place = -1;  // of the child to go to
-    if (IsSelf(start)) {
-      if (direction == NAVDIR_FIRSTCHILD) place = 0;
-      if (direction == NAVDIR_LASTCHILD) place = count - 1;
-    } else {
-      if (!Find(start)) return E_INVALIDARG;
-      const long from = start.lVal - 1;
-      if (direction == NAVDIR_NEXT && from + 1 < count) place = from + 1;
-      if (direction == NAVDIR_PREVIOUS && from > 0) place = from - 1;
-    }
-    if (place < 0) return S_FALSE;
-    return ChildVariant(static_cast<size_t>(place), end);
+    return Connected([&]() -> HRESULT {
+      const long count = static_cast<long>(owner_->Children().size());
+      long place = -1;  // of the child to go to
+      if (IsSelf(start)) {
+        if (direction == NAVDIR_FIRSTCHILD) place = 0;
+        if (direction == NAVDIR_LASTCHILD) place = count - 1;
+      } else {
+        if (!Find(start)) return E_INVALIDARG;
+        const long from = start.lVal - 1;
+        if (direction == NAVDIR_NEXT && from + 1 < count) place = from + 1;
+        if (direction == NAVDIR_PREVIOUS && from > 0) place = from - 1;
+      }
+      if (place < 0) return S_FALSE;
+      return ChildVariant(static_cast<size_t>(place), end);
+    });
   }
 
   STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override {
     if (!child) return E_POINTER;
     VariantInit(child);
-    if (!form_) return RPC_E_DISCONNECTED;
-    const HWND window = form_->Handle();
-    RECT client;
-    GetClientRect(window, &client);
-    client = ScreenRect(window, client);
-    const POINT point{x, y};
-    if (!PtInRect(&client, point)) return S_FALSE;
-    const std::vector<Element> elements = ElementsOf(*form_);
-    for (size_t i = 0; i < elements.size(); ++i) {
-      const Element& element = elements[i];
-      if (element.label && !element.label->Visible()) continue;
-      const RECT area = ScreenArea(element);
-      if (PtInRect(&area, point)) return ChildVariant(i, child);
-    }
-    child->vt = VT_I4;
-    child->lVal = CHILDID_SELF;
-    return S_OK;
+    return Connected([&]() -> HRESULT {
+      const HWND window = Window();
+      RECT client;
+      GetClientRect(window, &client);
+      client = ScreenRect(window, client);
+      const POINT point{x, y};
+      if (!PtInRect(&client, point)) return S_FALSE;
+      for (size_t i = 0; i < owner_->Children().size(); ++i) {
+        const ScreenElement& element = ElementAt(i);
+        if (element.kind != ElementKind::Input && !element.shows) continue;
+        const RECT area = ScreenRect(window, element.bounds);
+        if (PtInRect(&area, point)) return ChildVariant(i, child);
+      }
+      child->vt = VT_I4;
+      child->lVal = CHILDID_SELF;
+      return S_OK;
+    });
   }
 
   STDMETHODIMP accDoDefaultAction(VARIANT child) override {
-    if (!form_) return RPC_E_DISCONNECTED;
-    const Element* element = Find(child);
-    if (!element) return IsSelf(child) ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
-    switch (element->kind) {
-      case Kind::Input:
-        return OfInput(*element, [&](IAccessible* input) { return input->accDoDefaultAction(Self()); });
-      case Kind::Button:
-      case Kind::Link:
-        // Posted: a forecast runs for a while and the link waits for the
-        // shell, and the client's call must not wait for either.
-        return PostMessageW(form_->Handle(), ActionMessage(), static_cast<WPARAM>(child.lVal), 0)
-                   ? S_OK
-                   : E_FAIL;
-      default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
+    return Connected([&]() -> HRESULT {
+      const ScreenElement* element = Find(child);
+      if (!element) return IsSelf(child) ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
+      switch (element->kind) {
+        case ElementKind::Input:
+          return OfInput(*element, [&](IAccessible* input) { return input->accDoDefaultAction(Self()); });
+        case ElementKind::Button:
+        case ElementKind::Link:
+          // Posted: a forecast runs for a while and the link waits for the
+          // shell, and the client's call must not wait for either.
+          return PostMessageW(Window(), ActionMessage(), static_cast<WPARAM>(child.lVal), 0) ? S_OK
+                                                                                            : E_FAIL;
+        default:
+          return DISP_E_MEMBERNOTFOUND;
+      }
+    });
   }
 
-  STDMETHODIMP put_accName(VARIANT, BSTR) override { return form_ ? E_NOTIMPL : RPC_E_DISCONNECTED; }
-  STDMETHODIMP put_accValue(VARIANT, BSTR) override { return form_ ? E_NOTIMPL : RPC_E_DISCONNECTED; }
+  STDMETHODIMP put_accName(VARIANT, BSTR) override {
+    return Connected([] { return E_NOTIMPL; });
+  }
+  STDMETHODIMP put_accValue(VARIANT, BSTR) override {
+    return Connected([] { return E_NOTIMPL; });
+  }
 
  private:
   ~Form1Accessible() override = default;
+
+  // Every call past its argument checks: answered only while the window
+  // lives, RPC_E_DISCONNECTED once it is gone.
+  template <typename Answer>
+  HRESULT Connected(Answer answer) {
+    if (!owner_) return RPC_E_DISCONNECTED;
+    return answer();
+  }
+
+  HWND Window() const { return owner_->Screen().window; }
 
   static bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
   static VARIANT Self() {
@@ -420,20 +409,24 @@ class Form1Accessible final : public AccessibleObject {
     return self;
   }
 
+  // The child at a place in reading order.
+  const ScreenElement& ElementAt(size_t place) const {
+    return owner_->Screen().elements[owner_->Children()[place]];
+  }
+
   // The child a child id names, or null (for CHILDID_SELF too).
-  const Element* Find(const VARIANT& child) {
+  const ScreenElement* Find(const VARIANT& child) const {
     if (child.vt != VT_I4) return nullptr;
-    elements_ = ElementsOf(*form_);
-    if (child.lVal < 1 || child.lVal > static_cast<LONG>(elements_.size())) return nullptr;
-    return &elements_[static_cast<size_t>(child.lVal - 1)];
+    if (child.lVal < 1 || child.lVal > static_cast<LONG>(owner_->Children().size())) return nullptr;
+    return &ElementAt(static_cast<size_t>(child.lVal - 1));
   }
 
   // A child as accNavigate, accHitTest and accFocus give it: an input as
   // its own object, a simple child by its id.
-  HRESULT ChildVariant(size_t place, VARIANT* result) {
-    const std::vector<Element> elements = ElementsOf(*form_);
-    if (elements[place].kind == Kind::Input) {
-      IAccessible* input = AccessibleOfControl(elements[place].input);
+  HRESULT ChildVariant(size_t place, VARIANT* result) const {
+    const ScreenElement& element = ElementAt(place);
+    if (element.kind == ElementKind::Input) {
+      IAccessible* input = AccessibleOfControl(element.control);
       if (!input) return E_FAIL;
       result->vt = VT_DISPATCH;
       result->pdispVal = input;
@@ -446,73 +439,66 @@ class Form1Accessible final : public AccessibleObject {
 
   // A question about an input, asked of its own object.
   template <typename Question>
-  static HRESULT OfInput(const Element& element, Question question) {
-    IAccessible* input = AccessibleOfControl(element.input);
+  static HRESULT OfInput(const ScreenElement& element, Question question) {
+    IAccessible* input = AccessibleOfControl(element.control);
     if (!input) return E_FAIL;
     const HRESULT result = question(input);
     input->Release();
     return result;
   }
 
-  RECT ScreenArea(const Element& element) const {
-    const HWND window = form_->Handle();
-    if (element.kind == Kind::Input) {
-      RECT area;
-      GetWindowRect(element.input, &area);
-      return area;
-    }
-    // The button as it is painted: the ring and the face within it.
-    const RECT area = element.kind == Kind::Button ? form_->forecastButtonRing.BoundsRect()
-                                                   : element.label->BoundsRect();
-    return ScreenRect(window, area);
-  }
-
-  TForm1* form_;
-  std::vector<Element> elements_;  // as Find last read them
+  const Form1Accessibility* owner_;
 };
 
 void Form1Accessibility::NameInputs() {
-  NameForScreenReaders(form_.userNameField.Handle(), L"Ваше имя");
-  NameForScreenReaders(form_.userBirthDatePicker.Handle(), L"Ваша дата рождения");
-  NameForScreenReaders(form_.partnerNameField.Handle(), L"Имя избранницы/избранника");
-  NameForScreenReaders(form_.partnerBirthDatePicker.Handle(), L"Дата рождения избранницы/избранника");
+  children_.clear();
+  for (size_t place = 0; place < screen_.elements.size(); ++place) {
+    const ScreenElement& element = screen_.elements[place];
+    if (IsReadable(element.kind)) children_.push_back(place);
+    if (element.kind == ElementKind::Input) NameForScreenReaders(element.control, WideFrom1251(element.name));
+  }
 }
 
 LRESULT Form1Accessibility::AnswerGetObject(WPARAM flags, LPARAM objectId) {
   if (static_cast<LONG>(objectId) != OBJID_CLIENT || destroyed_) return 0;
-  if (!object_) object_ = new Form1Accessible(form_);
+  if (!object_) object_ = new Form1Accessible(*this);
   const LRESULT answer = LresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(object_));
   return answer > 0 ? answer : 0;
 }
 
 bool Form1Accessibility::RunPostedAction(UINT message, WPARAM childId) {
   if (message != ActionMessage()) return false;
-  const std::vector<Element> elements = ElementsOf(form_);
-  if (childId < 1 || childId > elements.size()) return true;
-  const Element& element = elements[childId - 1];
-  if ((element.kind == Kind::Button || element.kind == Kind::Link) && element.label->OnClick &&
-      IsWindowEnabled(form_.Handle())) {
-    form_.RunHandler(element.label->OnClick);
+  if (childId < 1 || childId > children_.size()) return true;
+  const ScreenElement& element = screen_.elements[children_[childId - 1]];
+  if ((element.kind == ElementKind::Button || element.kind == ElementKind::Link) && element.action &&
+      IsWindowEnabled(screen_.window)) {
+    element.action();
   }
   return true;
 }
 
-void Form1Accessibility::TextChanged(const TLabel& label) {
-  if (&label == &form_.horoscopeText || &label == &form_.pairLine || &label == &form_.verdictLabel) {
-    forecastTextsChanged_ = true;
+LONG Form1Accessibility::ChildIdOf(Form1Element element) const {
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (children_[i] == static_cast<size_t>(element)) return static_cast<LONG>(i + 1);
   }
-  const LONG child = ChildIdOf(form_, label);
-  if (form_.Handle() && child != CHILDID_SELF) {
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, form_.Handle(), OBJID_CLIENT, child);
-  }
+  return CHILDID_SELF;
 }
 
-void Form1Accessibility::VisibilityChanged(const TLabel& label) {
-  const LONG child = ChildIdOf(form_, label);
-  if (form_.Handle() && child != CHILDID_SELF) {
-    NotifyWinEvent(label.Visible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, form_.Handle(),
-                   OBJID_CLIENT, child);
+void Form1Accessibility::Notify(DWORD event, Form1Element element) const {
+  const LONG child = ChildIdOf(element);
+  if (!destroyed_ && screen_.window && child != CHILDID_SELF) NotifyWinEvent(event, screen_.window, OBJID_CLIENT, child);
+}
+
+void Form1Accessibility::TextChanged(Form1Element element) {
+  if (element == Form1Element::InfoText || element == Form1Element::PairLine ||
+      element == Form1Element::Verdict) {
+    forecastTextsChanged_ = true;
   }
+  Notify(EVENT_OBJECT_NAMECHANGE, element);
+}
+
+void Form1Accessibility::VisibilityChanged(Form1Element element) {
+  Notify(screen_[element].shows ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, element);
 }
 
 Form1Accessibility::ForecastAnnouncement::ForecastAnnouncement(Form1Accessibility& accessibility)
@@ -524,10 +510,7 @@ Form1Accessibility::ForecastAnnouncement::~ForecastAnnouncement() {
   Form1Accessibility& a = accessibility_;
   if (!a.forecastTextsChanged_) return;
   a.forecastTextsChanged_ = false;
-  if (a.form_.Handle()) {
-    NotifyWinEvent(kEventLiveRegionChanged, a.form_.Handle(), OBJID_CLIENT,
-                   ChildIdOf(a.form_, a.form_.horoscopeText));
-  }
+  a.Notify(kEventLiveRegionChanged, Form1Element::InfoText);
 }
 
 void Form1Accessibility::WindowDestroyed() {

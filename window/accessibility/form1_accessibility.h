@@ -9,32 +9,39 @@
 //   captions static text, the inputs the system's objects of those child
 //   windows, named by the form);
 //   the forecast button (push button, default action "Нажать");
-//   the horoscope text, the pair line and the verdict (static text named
+//   the info text, the pair line and the verdict (static text named
 //   by what they show, invisible while hidden);
 //   the home-page link (link, its address as value, default action
 //   "Перейти").
 // The window tells listening clients when a painted text changes, when an
 // item is shown or hidden, and when a forecast has ended.
 //
-// The object lives as long as any client holds it. It knows the window
-// only until the window is destroyed; from then on every call answers
+// The object lives as long as any client holds it. It reads the window's
+// table of what is on its screen (main_window/form1_screen.h) only until
+// the window is destroyed; from then on every call answers
 // RPC_E_DISCONNECTED. The window holds one reference, the object none to
 // the window, so there is no cycle.
 
 #include <windows.h>
 
-class TForm1;
-class TLabel;
+#include <cstddef>
+#include <vector>
+
+#include "main_window/form1_screen.h"
+
 class Form1Accessible;
 
 class Form1Accessibility {
  public:
-  explicit Form1Accessibility(TForm1& form) : form_(form) {}
+  // Reads the window through `screen` alone, which the window keeps
+  // written while it lives.
+  explicit Form1Accessibility(const Form1Screen& screen) : screen_(screen) {}
   ~Form1Accessibility() { WindowDestroyed(); }
   Form1Accessibility(const Form1Accessibility&) = delete;
   Form1Accessibility& operator=(const Form1Accessibility&) = delete;
 
-  // Gives the four inputs their accessible names; once they exist.
+  // Takes the window's children from the table and gives the inputs their
+  // accessible names; once the controls exist and the table is written.
   void NameInputs();
 
   // The answer to WM_GETOBJECT: the window's object for OBJID_CLIENT, 0 for
@@ -45,14 +52,14 @@ class Form1Accessibility {
   // call returns at once; true when `message` is one, which has then run.
   bool RunPostedAction(UINT message, WPARAM childId);
 
-  // The window's painted texts changed or were shown or hidden.
-  void TextChanged(const TLabel& label);
-  void VisibilityChanged(const TLabel& label);
+  // A painted text of the window changed, or was shown or hidden.
+  void TextChanged(Form1Element element);
+  void VisibilityChanged(Form1Element element);
 
-  // Lives for one forecast run; at its end, however it ends, the
-  // information label asks screen readers to read it and the results
-  // again when the run changed them (a failure does too; a run stopped
-  // at the missing names changes nothing, and its message box is read).
+  // Lives for one forecast run; at its end, however it ends, the info text
+  // asks screen readers to read it and the results again when the run
+  // changed them (a failure does too; a run stopped at the missing names
+  // changes nothing, and its message box is read).
   class ForecastAnnouncement {
    public:
     explicit ForecastAnnouncement(Form1Accessibility& accessibility);
@@ -67,8 +74,18 @@ class Form1Accessibility {
   // The window is gone: the object no longer knows it.
   void WindowDestroyed();
 
+  // The window's children, in reading order: the places in the screen's
+  // table of what a user reads or works (no pictures, no frames). A
+  // child's id is its place here plus 1.
+  const std::vector<std::size_t>& Children() const { return children_; }
+  const Form1Screen& Screen() const { return screen_; }
+
  private:
-  TForm1& form_;
+  LONG ChildIdOf(Form1Element element) const;
+  void Notify(DWORD event, Form1Element element) const;
+
+  const Form1Screen& screen_;
+  std::vector<std::size_t> children_;  // made once the table is first written
   Form1Accessible* object_ = nullptr;  // made at the first WM_GETOBJECT
   bool destroyed_ = false;
   bool forecastTextsChanged_ = false;

@@ -17,6 +17,10 @@ void TImage::SetDpi(UINT dpi) {
                               bounds96_.bottom - bounds96_.top, dpi);
 }
 
+void TImage::PaintInHighContrast(HDC dc) const {
+  if (!Backdrop) Paint(dc);
+}
+
 void TImage::Paint(HDC dc) const {
   if (!visible_ || !bitmap_) return;
   BITMAP info{};

@@ -12,8 +12,13 @@ class TImage final : public TGraphicItem {
   TImage(HINSTANCE instance, const wchar_t* resourceName, const RECT& bounds);
 
   void Paint(HDC dc) const override;
+  // As it is: a picture that is a shape, not text, stays one (the logo, the
+  // button's face); a backdrop gives way to the plain window colour.
+  void PaintInHighContrast(HDC dc) const override;
   void SetDpi(UINT dpi) override;
-  bool HasPicture() const { return static_cast<bool>(bitmap_); }
+
+  // A picture behind texts, left out in high contrast.
+  bool Backdrop = false;
 
  private:
   HINSTANCE instance_;

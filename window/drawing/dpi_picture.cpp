@@ -2,6 +2,7 @@
 
 #include "drawing/area_scaling.h"
 #include "drawing/com_apartment.h"
+#include "drawing/dib_section.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -37,17 +38,9 @@ struct Dib {
 UINT RowBytes(int width) { return (static_cast<UINT>(width) * 3 + 3) & ~3u; }
 
 Dib MakeDib(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // negative: the first row is the top one
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return {};
-  return Dib{GdiObject<HBITMAP>(bitmap), static_cast<BYTE*>(bits), RowBytes(width), width, height};
+  DibSection section = MakeDibSection(width, height, 24);
+  if (!section.bitmap) return {};
+  return Dib{std::move(section.bitmap), static_cast<BYTE*>(section.bits), RowBytes(width), width, height};
 }
 
 // The bytes of a resource as the exe holds them, empty when it is missing.

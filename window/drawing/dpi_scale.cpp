@@ -1,15 +1,19 @@
 #include "drawing/dpi_scale.h"
 
+#include "drawing/gdi_object.h"
+#include "drawing/newer_user32.h"
+
+UINT SystemDpi() {
+  const ScreenDc screen;
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
+}
+
 UINT DpiOfWindow(HWND window) {
-  // Looked up at run time: Windows 7 and 8 have no GetDpiForWindow.
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  // Windows 7 and 8 have no GetDpiForWindow.
+  static const auto getDpiForWindow = NewerUser32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
   if (getDpiForWindow) {
     if (const UINT dpi = getDpiForWindow(window)) return dpi;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
+  return SystemDpi();
 }

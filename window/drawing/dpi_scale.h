@@ -20,6 +20,10 @@ inline RECT ScaledBox(const RECT& box96, UINT dpi) {
               top + ScaledLength(box96.bottom - box96.top, dpi)};
 }
 
+// The system's DPI: the one every window has where the system does not
+// tell it per window.
+UINT SystemDpi();
+
 // The DPI a window is shown at: the monitor's on Windows 10 and later, the
 // system's where the system does not tell it per window.
 UINT DpiOfWindow(HWND window);

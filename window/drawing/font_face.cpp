@@ -1,5 +1,7 @@
 #include "drawing/font_face.h"
 
+#include "drawing/gdi_object.h"
+
 namespace {
 
 constexpr wchar_t kBitmapSansSerif[] = L"MS Sans Serif";
@@ -21,9 +23,8 @@ bool HasTrueTypeFace(const wchar_t* face) {
   wanted.lfCharSet = DEFAULT_CHARSET;
   lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
   bool found = false;
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExW(screen, &wanted, NoteTrueType, reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, screen);
+  const ScreenDc screen;
+  EnumFontFamiliesExW(screen.Get(), &wanted, NoteTrueType, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 

@@ -7,8 +7,8 @@
 // имени!", the two spaces after "Прогноз!"). None is to be corrected.
 //
 // The names, and what relies on each of them:
-// - "Zelvina" is the window's caption and its title label. The installer
-//   finds the running program by the window class "TForm1" and this caption.
+// - "Zelvina" is the window's caption and its title label. (The installer
+//   finds the running program by its named mutex, program/running_mark.h.)
 // - "Orvessa" is the application's title: the taskbar entry's text and the
 //   caption of the error box (program/error_guard.cpp).
 // - "ZLuna" and "Zluna", the program's short name, are the captions of the
@@ -38,7 +38,7 @@ inline constexpr const char* kUserCaption = "Ваше имя и дата рож�
 inline constexpr const char* kPartnerCaption = "Ваша избранница/избранник:";
 inline constexpr const char* kVersionLine = "версия: 1.6.0 Build 42 от 18.08.2009";
 
-// The information label's text before the first forecast: one paragraph.
+// The info text before the first forecast: one paragraph.
 inline constexpr const char* kStartingInfoText =
     "Для получения астрологического прогноза ваших отношений с избранницей или избранником. "
     "Ваш компьютер должен быть подключен к сети Интернет, для получения свежего гороскопа, "
@@ -52,5 +52,11 @@ inline constexpr const char* kForecastButtonFaceHint = "Получить про�
 inline constexpr const char* kForecastButtonHint = "Прогноз!";
 inline constexpr const char* kNameFieldHint = "Имя";
 inline constexpr const char* kBirthDatePickerHint = "Дата рождения";
+
+// The names screen readers give the four inputs.
+inline constexpr const char* kUserNameFieldName = "Ваше имя";
+inline constexpr const char* kUserBirthDatePickerName = "Ваша дата рождения";
+inline constexpr const char* kPartnerNameFieldName = "Имя избранницы/избранника";
+inline constexpr const char* kPartnerBirthDatePickerName = "Дата рождения избранницы/избранника";
 
 }  // namespace FixedTexts

@@ -9,17 +9,22 @@
 #include <utility>
 
 #include "build_settings.h"
-#include "program/error_guard.h"
+#include "drawing/text_1251.h"
 #include "main_window/fixed_texts.h"
 #include "main_window/form1_layout.h"
-#include "program/message_loop.h"
 #include "main_window/pages_while_open.h"
+#include "main_window/screen_fit.h"
+#include "program/error_guard.h"
+#include "program/message_loop.h"
 #include "program/startup_marks.h"
-#include "drawing/text_1251.h"
+
+using namespace Form1Layout;
+namespace texts = FixedTexts;
 
 namespace {
 
-// The installer finds the running program by this class and the caption.
+// The window's class, as it has always been named. (The installer finds the
+// running program by its named mutex, program/running_mark.h, not by this.)
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // A fixed dialog frame: caption bar with the system menu and the close box,
 // no minimise or maximise box, no sizing border.
@@ -56,7 +61,107 @@ constexpr char kNoRoomToPaint[] = "The system has no room left to paint the wind
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
+COLORREF WindowText() { return GetSysColor(COLOR_WINDOWTEXT); }
+
 }  // namespace
+
+TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
+               const RememberedInputs& rememberedInputs)
+    : OpenAddress(OpenWithTheShell),
+      defaultFont_(CreateFontFrom(kDefaultFont)),
+      backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
+      homePageLink(kHomePageLink, kLinkFont, kLinkColour, kFitted, HomePageShortAddress),
+      userCaption(kUserCaption, kTextFont, kWhite, kFitted, texts::kUserCaption),
+      userFrame(kUserFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
+      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, texts::kPartnerCaption),
+      partnerFrame(kPartnerFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
+      logoPicture(instance, L"LOGO", kLogoPicture),
+      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, texts::kWindowCaption),
+      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped, texts::kSubtitle),
+      infoText(kInfoText, kTextFont, kWhite, kWrapped, texts::kStartingInfoText),
+      pairLine(kPairLine, kPairFont, kWhite, kCentred),
+      verdictLabel(kVerdictLabel, kVerdictFont, kWhite, kWrappedCentred),
+      forecastButtonRing(kForecastButtonRing, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
+      forecastButtonFace(instance, L"BUTTONFACE", kForecastButtonFace),
+      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, texts::kVersionLine),
+      forecastButton(kForecastButton, kDefaultFont, WindowText(), kFixed),
+      horoscopePages_(pages),
+      rememberedInputs_(rememberedInputs),
+      owner_(owner) {
+  // In high contrast the texts lie on the plain window colour instead.
+  backgroundPicture.Backdrop = true;
+  homePageLink.Cursor = IDC_HAND;
+  homePageLink.HotFontColor = kLinkHotColour;
+  homePageLink.HighContrastColor = COLOR_HOTLIGHT;
+  forecastButtonRing.HotPenColor = kRingHotColour;
+  forecastButtonFace.Cursor = IDC_HAND;
+  forecastButtonFace.Hint = texts::kForecastButtonFaceHint;
+  forecastButton.Cursor = IDC_HAND;
+  forecastButton.Hint = texts::kForecastButtonHint;
+  paintOrder_ = {&backgroundPicture,  &homePageLink,       &userCaption,   &userFrame,
+                 &partnerCaption,     &partnerFrame,       &logoPicture,   &titleLabel,
+                 &subtitleLabel,      &infoText,           &pairLine,      &verdictLabel,
+                 &forecastButtonRing, &forecastButtonFace, &versionLine,   &forecastButton};
+  WireHandlers();
+
+  CreateWindowAndControls(instance);
+  // The window is still hidden: the remembered inputs go into the controls
+  // before the user sees them.
+  RunHandler([this] { FormCreate(); });
+}
+
+// The items' event handlers, all in one place.
+void TForm1::WireHandlers() {
+  forecastButton.OnClick = [this] { OnForecastButtonClick(); };
+  forecastButton.OnMouseMove = [this] { OnForecastButtonMouseMove(); };
+  forecastButton.OnMouseLeave = [this] { OnForecastButtonMouseLeave(); };
+  homePageLink.OnClick = [this] { OnHomePageLinkClick(); };
+  homePageLink.OnMouseMove = [this] { OnHomePageLinkMouseMove(); };
+  homePageLink.OnMouseLeave = [this] { OnHomePageLinkMouseLeave(); };
+}
+
+void TForm1::CreateWindowAndControls(HINSTANCE instance) {
+  MarkStartupPhase("items and 96-dpi pictures");
+  try {
+    MakeWindowAndControls(instance);
+  } catch (...) {
+    // The constructor fails, so no destructor: the half-made window goes
+    // now, before it could reach a form that no longer exists.
+    if (handle_) {
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      DestroyWindow(handle_);
+      handle_ = nullptr;
+    }
+    throw;
+  }
+}
+
+void TForm1::MakeWindowAndControls(HINSTANCE instance) {
+  CreateFormWindow(instance);
+  MarkStartupPhase("window created");
+  // The items take their scale before the controls are made at it: the
+  // monitor's dpi, or the largest scale below it at which the window fits
+  // the monitor's work area.
+  const HMONITOR monitor = MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY);
+  windowDpi_ = DpiOfWindow(handle_);
+  dpi_ = FittingLayoutDpi(windowDpi_, monitor);
+  if (dpi_ != kLayoutDpi) ScaleItems();
+  MarkStartupPhase("items at the screen's scale");
+  const HFONT font = defaultFont_.Get();
+  userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
+  userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
+                             kStartingUserBirthDate);
+  partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
+  partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
+                                kStartingPartnerBirthDate);
+  UpdateScreen();
+  accessibility_.NameInputs();
+  MarkStartupPhase("controls");
+  // Centred on the screen, as it is first shown, with its caption bar on
+  // the work area.
+  const SIZE frame = FrameSizeAt(dpi_);
+  PlaceFrame(KeptOnWorkArea(CentredOnScreen(frame), frame, WorkAreaOf(monitor)));
+}
 
 void TForm1::CreateFormWindow(HINSTANCE instance) {
   // Date pickers and the hints' tooltip come from the common controls.
@@ -265,17 +370,33 @@ void TForm1::OnClose() {
 
 // Painting.
 
+bool TForm1::HighContrastIsOn() {
+  HIGHCONTRASTW highContrast{};
+  highContrast.cbSize = sizeof highContrast;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof highContrast, &highContrast, 0) &&
+         (highContrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 void TForm1::PaintItems(HDC dc, const RECT& area) const {
-  if (IsHighContrast && IsHighContrast()) {
-    PaintItemsInHighContrast(dc, area);
-    return;
-  }
-  // The button-face colour shows only where no picture covers the client.
-  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  // In high contrast every item paints itself in the system's colours: the
+  // texts in the window-text colour on the plain window colour, without the
+  // background picture; the frames and the ring outlined in the text colour,
+  // the link in the system's link colour, the ring and the link in the
+  // highlight colour under the pointer. The logo and the button's face stay
+  // pictures: they are shapes, not text, and the button must still look
+  // like one. The input controls follow the mode by themselves.
+  const bool highContrast = IsHighContrast && IsHighContrast();
+  // Otherwise the button-face colour shows only where no picture covers the client.
+  FillRect(dc, &area, GetSysColorBrush(highContrast ? COLOR_WINDOW : COLOR_BTNFACE));
   for (const TGraphicItem* item : paintOrder_) {
     RECT bounds = item->BoundsRect();
     RECT overlap;
-    if (IntersectRect(&overlap, &bounds, &area)) item->Paint(dc);
+    if (!IntersectRect(&overlap, &bounds, &area)) continue;
+    if (highContrast) {
+      item->PaintInHighContrast(dc);
+    } else {
+      item->Paint(dc);
+    }
   }
 }
 
@@ -407,7 +528,7 @@ void TForm1::OnForecastButtonClick() {
   // The texts as they stand: untrimmed, perhaps empty.
   const ForecastInput input{userNameField.Text(), userBirthDatePicker.Date(), partnerNameField.Text(),
                             partnerBirthDatePicker.Date()};
-  PagesWhileOpen pages(horoscopePages, [this] { return handle_ != nullptr; });
+  PagesWhileOpen pages(horoscopePages_, [this] { return handle_ != nullptr; });
   {
     struct RunUnderway {
       explicit RunUnderway(bool& running) : running_(running) { running_ = true; }
@@ -424,11 +545,27 @@ void TForm1::OnForecastButtonClick() {
 }
 
 void TForm1::OnForecastButtonMouseMove() {
-  if (forecastButtonRing.SetPenColor(kRingHoverColour)) Invalidate(forecastButtonRing.BoundsRect());
+  if (forecastButtonRing.SetHot(true)) Invalidate(forecastButtonRing.BoundsRect());
 }
 
 void TForm1::OnForecastButtonMouseLeave() {
-  if (forecastButtonRing.SetPenColor(kRingColour)) Invalidate(forecastButtonRing.BoundsRect());
+  if (forecastButtonRing.SetHot(false)) Invalidate(forecastButtonRing.BoundsRect());
+}
+
+// The shell's "open" of an address. The shell's library, large as it is, is
+// loaded at the first click on the link and not with the program, whose
+// window then comes up sooner.
+void TForm1::OpenWithTheShell(HWND window, const std::wstring& address) {
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const auto shellExecute = [] {
+    // From the system's folder only; Windows 7 without its loader update
+    // knows no such search, and takes the known system library by name.
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!shell) shell = LoadLibraryW(L"shell32.dll");
+    return reinterpret_cast<ShellExecuteFunction>(
+        reinterpret_cast<void*>(shell ? GetProcAddress(shell, "ShellExecuteW") : nullptr));
+  }();
+  if (shellExecute) shellExecute(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TForm1::OnHomePageLinkClick() {
@@ -437,40 +574,48 @@ void TForm1::OnHomePageLinkClick() {
 }
 
 void TForm1::OnHomePageLinkMouseMove() {
-  if (homePageLink.SetFontColor(kLinkHoverColour)) Invalidate(homePageLink.BoundsRect());
+  if (homePageLink.SetHot(true)) Invalidate(homePageLink.BoundsRect());
 }
 
 void TForm1::OnHomePageLinkMouseLeave() {
-  if (homePageLink.SetFontColor(kLinkColour)) Invalidate(homePageLink.BoundsRect());
+  if (homePageLink.SetHot(false)) Invalidate(homePageLink.BoundsRect());
 }
 
 // The window as ForecastView.
 
-void TForm1::SetLabelCaption(TLabel& label, const std::string& text) {
+void TForm1::SetLabelCaption(TLabel& label, Form1Element element, const std::string& text) {
   const RECT before = label.BoundsRect();
   if (!label.SetCaption(text)) return;
   Invalidate(before);
   Invalidate(label.BoundsRect());
-  accessibility_.TextChanged(label);
+  UpdateScreen();
+  accessibility_.TextChanged(element);
 }
 
-void TForm1::SetLabelVisible(TLabel& label, bool visible) {
+void TForm1::SetLabelVisible(TLabel& label, Form1Element element, bool visible) {
   if (!label.SetVisible(visible)) return;
   Invalidate(label.BoundsRect());
-  accessibility_.VisibilityChanged(label);
+  UpdateScreen();
+  accessibility_.VisibilityChanged(element);
 }
 
-std::string TForm1::InfoText() { return horoscopeText.Caption(); }
+std::string TForm1::InfoText() { return infoText.Caption(); }
 
-void TForm1::SetInfoText(const std::string& text) { SetLabelCaption(horoscopeText, text); }
+void TForm1::SetInfoText(const std::string& text) {
+  SetLabelCaption(infoText, Form1Element::InfoText, text);
+}
 
-void TForm1::SetPairText(const std::string& text) { SetLabelCaption(pairLine, text); }
+void TForm1::SetPairText(const std::string& text) {
+  SetLabelCaption(pairLine, Form1Element::PairLine, text);
+}
 
-void TForm1::SetVerdictText(const std::string& text) { SetLabelCaption(verdictLabel, text); }
+void TForm1::SetVerdictText(const std::string& text) {
+  SetLabelCaption(verdictLabel, Form1Element::Verdict, text);
+}
 
 void TForm1::SetResultsVisible(bool visible) {
-  SetLabelVisible(pairLine, visible);
-  SetLabelVisible(verdictLabel, visible);
+  SetLabelVisible(pairLine, Form1Element::PairLine, visible);
+  SetLabelVisible(verdictLabel, Form1Element::Verdict, visible);
 }
 
 void TForm1::ProcessPendingEvents() { DispatchWaitingMessages(handle_); }

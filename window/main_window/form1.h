@@ -4,7 +4,9 @@
 // forecast, the title block and the home page link. The pictures, labels and
 // shapes are painted by the window itself, in their painting order, into an
 // off-screen bitmap first; the name fields and date pickers are child windows.
-// The window is the ForecastView that a forecast run drives.
+// The window is the ForecastView that a forecast run drives. Its items and
+// controls are its own: what is on its screen it gives out in one table
+// (form1_screen.h), which screen readers and the tests read.
 
 #include <windows.h>
 
@@ -25,15 +27,11 @@
 #include "forecast_run.h"
 #include "accessibility/form1_accessibility.h"
 #include "horoscope_page_source.h"
+#include "main_window/form1_screen.h"
 #include "main_window/remembered_inputs.h"
 
 class TForm1 final : public ForecastView {
  public:
-  static constexpr COLORREF kRingColour = RGB(171, 47, 20);
-  static constexpr COLORREF kRingHoverColour = RGB(255, 0, 0);
-  static constexpr COLORREF kLinkColour = RGB(0, 0, 255);
-  static constexpr COLORREF kLinkHoverColour = RGB(255, 0, 0);
-
   // Builds the window, hidden, with all its items and controls, then runs
   // FormCreate. `owner` is the application's window (it carries the
   // taskbar entry and owns the error box); the pages of a forecast come
@@ -90,6 +88,9 @@ class TForm1 final : public ForecastView {
   const TGraphicItem* ItemAt(POINT clientPoint) const;
   std::string HintAt(POINT clientPoint) const { return hints_.HintAt(clientPoint); }
 
+  // What is on the screen now, element by element.
+  const Form1Screen& Screen() const { return screen_; }
+
   // How the link opens an address; the shell's "open" verb unless replaced.
   std::function<void(HWND owner, const std::wstring& address)> OpenAddress;
   // Whether Windows' high-contrast mode is on, asked at every paint; the
@@ -97,9 +98,14 @@ class TForm1 final : public ForecastView {
   std::function<bool()> IsHighContrast = &TForm1::HighContrastIsOn;
 
  private:
+  // What the pickers show when nothing is stored, as on the first start.
+  static constexpr BirthDate kStartingUserBirthDate{std::chrono::year{1980}, std::chrono::June,
+                                                    std::chrono::day{21}};
+  static constexpr BirthDate kStartingPartnerBirthDate{std::chrono::year{1982}, std::chrono::August,
+                                                       std::chrono::day{31}};
+
   GdiObject<HFONT> defaultFont_;
 
- public:
   // The painted items, declared in painting order.
   TImage backgroundPicture;   // drawn from 20 pixels above the client area
   TLabel homePageLink;        // the maker's home page; blue, red under the pointer
@@ -110,7 +116,7 @@ class TForm1 final : public ForecastView {
   TImage logoPicture;         // the heart left of the title
   TLabel titleLabel;          // "Zelvina"
   TLabel subtitleLabel;
-  TLabel horoscopeText;       // starting text, waiting text, then the horoscope
+  TLabel infoText;            // starting text, waiting text, then the horoscope
   TLabel pairLine;            // both names with their signs
   TLabel verdictLabel;        // the compatibility verdict
   TShape forecastButtonRing;  // red while the pointer is on the button
@@ -125,9 +131,8 @@ class TForm1 final : public ForecastView {
   TDateTimePicker partnerBirthDatePicker;
 
   // The horoscope pages of the forecasts.
-  HoroscopePageSource& horoscopePages;
+  HoroscopePageSource& horoscopePages_;
 
- private:
   // The store of the remembered inputs, open for the window's life.
   const RememberedInputs& rememberedInputs_;
   void StoreInputs() const;
@@ -154,7 +159,7 @@ class TForm1 final : public ForecastView {
   void AddHints(HINSTANCE instance);
   void Paint();
   static bool HighContrastIsOn();
-  void PaintItemsInHighContrast(HDC dc, const RECT& area) const;
+  static void OpenWithTheShell(HWND window, const std::wstring& address);
   void ShowPaintError();
   void OnMouseMove(POINT clientPoint);
   void Entered(const TGraphicItem* item);
@@ -166,8 +171,10 @@ class TForm1 final : public ForecastView {
   void OnActivate(bool active);
 
   void Invalidate(const RECT& area);
-  void SetLabelCaption(TLabel& label, const std::string& text);
-  void SetLabelVisible(TLabel& label, bool visible);
+  void SetLabelCaption(TLabel& label, Form1Element element, const std::string& text);
+  void SetLabelVisible(TLabel& label, Form1Element element, bool visible);
+  // Writes the table of what is on the screen anew.
+  void UpdateScreen();
 
   // Messages the window posts to itself: a forecast click that came while
   // a run handled its pending events, to start its own run once that run
@@ -194,6 +201,7 @@ class TForm1 final : public ForecastView {
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;
+  Form1Screen screen_;
   // What screen readers find of the window and hear from it.
-  Form1Accessibility accessibility_{*this};
+  Form1Accessibility accessibility_{screen_};
 };

@@ -19,10 +19,6 @@ constexpr const char* kPartnerName = "Имя2";
 constexpr const char* kUserBirthDate = "Дата1";
 constexpr const char* kPartnerBirthDate = "Дата2";
 
-// What the pickers show when nothing is stored, as on the first start.
-constexpr const char* kDefaultUserBirthDate = "21.06.1980";
-constexpr const char* kDefaultPartnerBirthDate = "31.08.1982";
-
 // A stored text as the error box shows it: at most its first 64
 // characters, then "…". Others may have stored anything, a million
 // characters too, and a box that long takes ages to appear and is unreadable.
@@ -62,8 +58,10 @@ void TForm1::FormCreate() {
   const RememberedInputs& store = rememberedInputs_;
   userNameField.SetText(store.ReadText(kUserName, ""));
   partnerNameField.SetText(store.ReadText(kPartnerName, ""));
-  userBirthDatePicker.SetDate(StoredBirthDate(store.ReadText(kUserBirthDate, kDefaultUserBirthDate)));
-  partnerBirthDatePicker.SetDate(StoredBirthDate(store.ReadText(kPartnerBirthDate, kDefaultPartnerBirthDate)));
+  userBirthDatePicker.SetDate(
+      StoredBirthDate(store.ReadText(kUserBirthDate, BirthDateText(kStartingUserBirthDate))));
+  partnerBirthDatePicker.SetDate(
+      StoredBirthDate(store.ReadText(kPartnerBirthDate, BirthDateText(kStartingPartnerBirthDate))));
 }
 
 void TForm1::FormClose() { StoreInputs(); }

@@ -1,142 +1,17 @@
-// The layout of Form1: every item with its position, size, text, font,
-// colours, pointer shape and hint, in painting order, the input controls, and
-// how all of them follow the window's DPI.
+// The layout of Form1 at the window's DPI: the items and controls take their
+// places, sizes and fonts at the window's scale, the frame the size the
+// client area needs there, and the hints their areas; and how the layout
+// follows a move to a monitor of another DPI.
 
 #include <windows.h>
 
-#include "build_settings.h"
-#include "main_window/form1.h"
 #include "main_window/fixed_texts.h"
+#include "main_window/form1.h"
 #include "main_window/form1_layout.h"
 #include "main_window/screen_fit.h"
-#include "program/startup_marks.h"
 
 using namespace Form1Layout;
 namespace texts = FixedTexts;
-
-namespace {
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
-constexpr COLORREF kFramePen = RGB(128, 64, 64);
-
-COLORREF WindowText() { return GetSysColor(COLOR_WINDOWTEXT); }
-
-constexpr LabelLayout kFitted{.FitToText = true};
-constexpr LabelLayout kWrapped{.WordWrap = true};
-constexpr LabelLayout kCentred{.Centred = true};
-constexpr LabelLayout kWrappedCentred{.WordWrap = true, .Centred = true};
-constexpr LabelLayout kFixed{};
-
-// The shell's "open" of an address. The shell's library, large as it is, is
-// loaded at the first click on the link and not with the program, whose
-// window then comes up sooner.
-void OpenWithTheShell(HWND window, const std::wstring& address) {
-  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-  static const auto shellExecute = [] {
-    // From the system's folder only; Windows 7 without its loader update
-    // knows no such search, and takes the known system library by name.
-    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!shell) shell = LoadLibraryW(L"shell32.dll");
-    return reinterpret_cast<ShellExecuteFunction>(
-        reinterpret_cast<void*>(shell ? GetProcAddress(shell, "ShellExecuteW") : nullptr));
-  }();
-  if (shellExecute) shellExecute(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-}  // namespace
-
-TForm1::TForm1(HINSTANCE instance, HWND owner, HoroscopePageSource& pages,
-               const RememberedInputs& rememberedInputs)
-    : OpenAddress(OpenWithTheShell),
-      defaultFont_(CreateFontFrom(kDefaultFont)),
-      backgroundPicture(instance, L"BACKGROUND", kBackgroundPicture),
-      homePageLink(kHomePageLink, kLinkFont, kLinkBlue, kFitted, HomePageShortAddress),
-      userCaption(kUserCaption, kTextFont, kWhite, kFitted, texts::kUserCaption),
-      userFrame(kUserFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      partnerCaption(kPartnerCaption, kTextFont, kWhite, kFitted, texts::kPartnerCaption),
-      partnerFrame(kPartnerFrame, ShapeFigure::RoundedRectangle, kFramePen, kFramePenWidth),
-      logoPicture(instance, L"LOGO", kLogoPicture),
-      titleLabel(kTitleLabel, kTitleFont, WindowText(), kFitted, texts::kWindowCaption),
-      subtitleLabel(kSubtitleLabel, kTextFont, WindowText(), kWrapped, texts::kSubtitle),
-      horoscopeText(kHoroscopeText, kTextFont, kWhite, kWrapped, texts::kStartingInfoText),
-      pairLine(kPairLine, kPairFont, kWhite, kCentred),
-      verdictLabel(kVerdictLabel, kVerdictFont, kWhite, kWrappedCentred),
-      forecastButtonRing(kForecastButtonRing, ShapeFigure::Ellipse, kRingColour, kRingPenWidth),
-      forecastButtonFace(instance, L"BUTTONFACE", kForecastButtonFace),
-      versionLine(kVersionLine, kTextFont, WindowText(), kFitted, texts::kVersionLine),
-      forecastButton(kForecastButton, kDefaultFont, WindowText(), kFixed),
-      horoscopePages(pages),
-      rememberedInputs_(rememberedInputs),
-      owner_(owner) {
-  homePageLink.Cursor = IDC_HAND;
-  forecastButtonFace.Cursor = IDC_HAND;
-  forecastButtonFace.Hint = texts::kForecastButtonFaceHint;
-  forecastButton.Cursor = IDC_HAND;
-  forecastButton.Hint = texts::kForecastButtonHint;
-  paintOrder_ = {&backgroundPicture,  &homePageLink,       &userCaption,   &userFrame,
-                 &partnerCaption,     &partnerFrame,       &logoPicture,   &titleLabel,
-                 &subtitleLabel,      &horoscopeText,      &pairLine,      &verdictLabel,
-                 &forecastButtonRing, &forecastButtonFace, &versionLine,   &forecastButton};
-  WireHandlers();
-
-  CreateWindowAndControls(instance);
-  // The window is still hidden: the remembered inputs go into the controls
-  // before the user sees them.
-  RunHandler([this] { FormCreate(); });
-}
-
-// The items' event handlers, all in one place.
-void TForm1::WireHandlers() {
-  forecastButton.OnClick = [this] { OnForecastButtonClick(); };
-  forecastButton.OnMouseMove = [this] { OnForecastButtonMouseMove(); };
-  forecastButton.OnMouseLeave = [this] { OnForecastButtonMouseLeave(); };
-  homePageLink.OnClick = [this] { OnHomePageLinkClick(); };
-  homePageLink.OnMouseMove = [this] { OnHomePageLinkMouseMove(); };
-  homePageLink.OnMouseLeave = [this] { OnHomePageLinkMouseLeave(); };
-}
-
-void TForm1::CreateWindowAndControls(HINSTANCE instance) {
-  MarkStartupPhase("items and 96-dpi pictures");
-  try {
-    MakeWindowAndControls(instance);
-  } catch (...) {
-    // The constructor fails, so no destructor: the half-made window goes
-    // now, before it could reach a form that no longer exists.
-    if (handle_) {
-      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-      DestroyWindow(handle_);
-      handle_ = nullptr;
-    }
-    throw;
-  }
-}
-
-void TForm1::MakeWindowAndControls(HINSTANCE instance) {
-  CreateFormWindow(instance);
-  MarkStartupPhase("window created");
-  // The items take their scale before the controls are made at it: the
-  // monitor's dpi, or the largest scale below it at which the window fits
-  // the monitor's work area.
-  const HMONITOR monitor = MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY);
-  windowDpi_ = DpiOfWindow(handle_);
-  dpi_ = FittingLayoutDpi(windowDpi_, monitor);
-  if (dpi_ != kLayoutDpi) ScaleItems();
-  MarkStartupPhase("items at the screen's scale");
-  const HFONT font = defaultFont_.Get();
-  userNameField.Create(handle_, 101, ScaledBox(kUserNameField, dpi_), font);
-  userBirthDatePicker.Create(handle_, 102, ScaledBox(kUserBirthDatePicker, dpi_), font,
-                             BirthDate{std::chrono::year{1980}, std::chrono::June, std::chrono::day{21}});
-  partnerNameField.Create(handle_, 103, ScaledBox(kPartnerNameField, dpi_), font);
-  partnerBirthDatePicker.Create(handle_, 104, ScaledBox(kPartnerBirthDatePicker, dpi_), font,
-                                BirthDate{std::chrono::year{1982}, std::chrono::August, std::chrono::day{31}});
-  accessibility_.NameInputs();
-  MarkStartupPhase("controls");
-  // Centred on the screen, as it is first shown, with its caption bar on
-  // the work area.
-  const SIZE frame = FrameSizeAt(dpi_);
-  PlaceFrame(KeptOnWorkArea(CentredOnScreen(frame), frame, WorkAreaOf(monitor)));
-}
 
 void TForm1::ScaleItems() {
   defaultFont_ = CreateFontFrom(kDefaultFont, dpi_);
@@ -150,6 +25,7 @@ void TForm1::LayOutAt(UINT dpi) {
   const GdiObject<HFONT> oldFont = std::move(defaultFont_);
   ScaleItems();
   PlaceControls();
+  UpdateScreen();
   if (hints_.IsCreated()) {
     hints_.SetDpi(dpi_);
     MoveHintAreas();

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "controls/label.h"
 #include "drawing/font_style.h"
 
 namespace Form1Layout {
@@ -34,7 +35,7 @@ inline constexpr RECT kPartnerFrame = Box(230, 131, 162, 83);  // frame around t
 inline constexpr RECT kLogoPicture = Box(20, 9, 81, 70);  // logo
 inline constexpr RECT kTitleLabel = Box(113, 10, 210, 25);  // title
 inline constexpr RECT kSubtitleLabel = Box(113, 34, 312, 31);  // subtitle, word-wrapped
-inline constexpr RECT kHoroscopeText = Box(280, 232, 289, 225);  // information label
+inline constexpr RECT kInfoText = Box(280, 232, 289, 225);  // info text: the starting text, then the horoscope
 inline constexpr RECT kPairLine = Box(342, 467, 235, 14);  // pair line
 inline constexpr RECT kVerdictLabel = Box(376, 489, 177, 56);  // verdict
 inline constexpr RECT kForecastButtonRing = Box(406, 137, 70, 67);  // ring around the forecast button
@@ -50,10 +51,25 @@ inline constexpr RECT kPartnerBirthDatePicker = Box(248, 178, 130, 21);
 
 // Fonts.
 inline constexpr FontStyle kLinkFont{L"MS Sans Serif", 11, false, true, DEFAULT_CHARSET};
-inline constexpr FontStyle kTextFont = Tahoma(12);  // captions, subtitle, information, version
+inline constexpr FontStyle kTextFont = Tahoma(12);  // captions, subtitle, info text, version
 inline constexpr FontStyle kTitleFont = Tahoma(21);
 inline constexpr FontStyle kPairFont = Tahoma(11, true);
 inline constexpr FontStyle kVerdictFont = Tahoma(11, true, true);
+
+// Colours.
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);  // the texts on the background picture
+inline constexpr COLORREF kFramePen = RGB(128, 64, 64);
+inline constexpr COLORREF kRingColour = RGB(171, 47, 20);
+inline constexpr COLORREF kRingHotColour = RGB(255, 0, 0);  // while the pointer is on the button
+inline constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+inline constexpr COLORREF kLinkHotColour = RGB(255, 0, 0);  // while the pointer is on the link
+
+// How each label lays out its text.
+inline constexpr LabelLayout kFitted{.FitToText = true};
+inline constexpr LabelLayout kWrapped{.WordWrap = true};
+inline constexpr LabelLayout kCentred{.Centred = true};
+inline constexpr LabelLayout kWrappedCentred{.WordWrap = true, .Centred = true};
+inline constexpr LabelLayout kFixed{};
 
 // Pen widths of the shapes.
 inline constexpr int kFramePenWidth = 2;

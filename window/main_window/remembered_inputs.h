@@ -23,9 +23,6 @@ class RememberedInputs {
   RememberedInputs(const RememberedInputs&) = delete;
   RememberedInputs& operator=(const RememberedInputs&) = delete;
 
-  // Whether the program's key is open.
-  bool IsOpen() const { return key_ != nullptr; }
-
   // The text of a string value (REG_SZ or REG_EXPAND_SZ, never expanded) up
   // to its first zero character; defaultText when the subkey or the value
   // is missing. Any other type raises std::runtime_error

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "drawing/dpi_scale.h"
+#include "drawing/newer_user32.h"
 
 SIZE FrameSizeAround(SIZE client, DWORD style, DWORD exStyle, UINT frameDpi) {
   // Looked up at run time: Windows before 10 1607 has no per-dpi frames,
   // and draws every frame at the system's dpi, as AdjustWindowRectEx gives.
-  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  static const auto adjustForDpi =
+      NewerUser32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
   RECT frame{0, 0, client.cx, client.cy};
   if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, frameDpi)) {
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
