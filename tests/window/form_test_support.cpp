@@ -214,7 +214,7 @@ Rendering Rendering::Of(TForm1& form) {
   return rendering;
 }
 
-const ScreenElement& ElementOf(const TForm1& form, Form1Element element) { return form.Screen()[element]; }
+const ScreenElement& ElementOf(const TForm1& form, Form1Element element) { return ElementOf(form.Screen(), element); }
 
 COLORREF RingColour(TForm1& form) {
   const RECT ring = BoundsOf(form, Form1Element::ForecastButton);

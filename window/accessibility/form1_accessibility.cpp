@@ -477,32 +477,31 @@ bool Form1Accessibility::RunPostedAction(UINT message, WPARAM childId) {
   return true;
 }
 
-LONG Form1Accessibility::ChildIdOf(Form1Element element) const {
+LONG Form1Accessibility::ChildIdOf(std::size_t place) const {
   for (size_t i = 0; i < children_.size(); ++i) {
-    if (children_[i] == static_cast<size_t>(element)) return static_cast<LONG>(i + 1);
+    if (children_[i] == place) return static_cast<LONG>(i + 1);
   }
   return CHILDID_SELF;
 }
 
-void Form1Accessibility::Notify(DWORD event, Form1Element element) const {
-  const LONG child = ChildIdOf(element);
+void Form1Accessibility::Notify(DWORD event, std::size_t place) const {
+  const LONG child = ChildIdOf(place);
   if (!destroyed_ && screen_.window && child != CHILDID_SELF) NotifyWinEvent(event, screen_.window, OBJID_CLIENT, child);
 }
 
-void Form1Accessibility::TextChanged(Form1Element element) {
-  if (element == Form1Element::InfoText || element == Form1Element::PairLine ||
-      element == Form1Element::Verdict) {
-    forecastTextsChanged_ = true;
-  }
-  Notify(EVENT_OBJECT_NAMECHANGE, element);
+void Form1Accessibility::TextChanged(std::size_t place) {
+  // Within a forecast run a changed text has the run's end announced.
+  forecastTextsChanged_ = true;
+  Notify(EVENT_OBJECT_NAMECHANGE, place);
 }
 
-void Form1Accessibility::VisibilityChanged(Form1Element element) {
-  Notify(screen_[element].shows ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, element);
+void Form1Accessibility::VisibilityChanged(std::size_t place) {
+  Notify(screen_.elements[place].shows ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, place);
 }
 
-Form1Accessibility::ForecastAnnouncement::ForecastAnnouncement(Form1Accessibility& accessibility)
-    : accessibility_(accessibility) {
+Form1Accessibility::ForecastAnnouncement::ForecastAnnouncement(Form1Accessibility& accessibility,
+                                                               std::size_t announced)
+    : accessibility_(accessibility), announced_(announced) {
   accessibility_.forecastTextsChanged_ = false;
 }
 
@@ -510,7 +509,7 @@ Form1Accessibility::ForecastAnnouncement::~ForecastAnnouncement() {
   Form1Accessibility& a = accessibility_;
   if (!a.forecastTextsChanged_) return;
   a.forecastTextsChanged_ = false;
-  a.Notify(kEventLiveRegionChanged, Form1Element::InfoText);
+  a.Notify(kEventLiveRegionChanged, announced_);
 }
 
 void Form1Accessibility::WindowDestroyed() {

@@ -17,7 +17,7 @@
 // item is shown or hidden, and when a forecast has ended.
 //
 // The object lives as long as any client holds it. It reads the window's
-// table of what is on its screen (main_window/form1_screen.h) only until
+// table of what is on its screen (controls/screen_table.h) only until
 // the window is destroyed; from then on every call answers
 // RPC_E_DISCONNECTED. The window holds one reference, the object none to
 // the window, so there is no cycle.
@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "main_window/form1_screen.h"
+#include "controls/screen_table.h"
 
 class Form1Accessible;
 
@@ -35,7 +35,7 @@ class Form1Accessibility {
  public:
   // Reads the window through `screen` alone, which the window keeps
   // written while it lives.
-  explicit Form1Accessibility(const Form1Screen& screen) : screen_(screen) {}
+  explicit Form1Accessibility(const ScreenTable& screen) : screen_(screen) {}
   ~Form1Accessibility() { WindowDestroyed(); }
   Form1Accessibility(const Form1Accessibility&) = delete;
   Form1Accessibility& operator=(const Form1Accessibility&) = delete;
@@ -52,23 +52,25 @@ class Form1Accessibility {
   // call returns at once; true when `message` is one, which has then run.
   bool RunPostedAction(UINT message, WPARAM childId);
 
-  // A painted text of the window changed, or was shown or hidden.
-  void TextChanged(Form1Element element);
-  void VisibilityChanged(Form1Element element);
+  // The painted text at a place in the table changed, or was shown or hidden.
+  void TextChanged(std::size_t place);
+  void VisibilityChanged(std::size_t place);
 
-  // Lives for one forecast run; at its end, however it ends, the info text
-  // asks screen readers to read it and the results again when the run
-  // changed them (a failure does too; a run stopped at the missing names
-  // changes nothing, and its message box is read).
+  // Lives for one forecast run; at its end, however it ends, the text at
+  // `announced` (the info text) asks screen readers to read it and the
+  // results again when the run changed a text (a failure does too; a run
+  // stopped at the missing names changes nothing, and its message box is
+  // read).
   class ForecastAnnouncement {
    public:
-    explicit ForecastAnnouncement(Form1Accessibility& accessibility);
+    ForecastAnnouncement(Form1Accessibility& accessibility, std::size_t announced);
     ~ForecastAnnouncement();
     ForecastAnnouncement(const ForecastAnnouncement&) = delete;
     ForecastAnnouncement& operator=(const ForecastAnnouncement&) = delete;
 
    private:
     Form1Accessibility& accessibility_;
+    std::size_t announced_;
   };
 
   // The window is gone: the object no longer knows it.
@@ -78,13 +80,13 @@ class Form1Accessibility {
   // table of what a user reads or works (no pictures, no frames). A
   // child's id is its place here plus 1.
   const std::vector<std::size_t>& Children() const { return children_; }
-  const Form1Screen& Screen() const { return screen_; }
+  const ScreenTable& Screen() const { return screen_; }
 
  private:
-  LONG ChildIdOf(Form1Element element) const;
-  void Notify(DWORD event, Form1Element element) const;
+  LONG ChildIdOf(std::size_t place) const;
+  void Notify(DWORD event, std::size_t place) const;
 
-  const Form1Screen& screen_;
+  const ScreenTable& screen_;
   std::vector<std::size_t> children_;  // made once the table is first written
   Form1Accessible* object_ = nullptr;  // made at the first WM_GETOBJECT
   bool destroyed_ = false;

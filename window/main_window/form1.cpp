@@ -272,9 +272,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      UpdateScreen();
       return 0;
     case WM_EXITSIZEMOVE:
       OnMoved();
+      UpdateScreen();
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(PointOf(lParam));
@@ -535,7 +537,8 @@ void TForm1::OnForecastButtonClick() {
       ~RunUnderway() { running_ = false; }
       bool& running_;
     } underway(forecastRunning_);
-    const Form1Accessibility::ForecastAnnouncement announcement(accessibility_);
+    const Form1Accessibility::ForecastAnnouncement announcement(accessibility_,
+                                                                PlaceOf(Form1Element::InfoText));
     RunForecast(input, *this, pages);
   }
   // Back into the queue, each for a run of its own; a closed window has none.
@@ -589,14 +592,14 @@ void TForm1::SetLabelCaption(TLabel& label, Form1Element element, const std::str
   Invalidate(before);
   Invalidate(label.BoundsRect());
   UpdateScreen();
-  accessibility_.TextChanged(element);
+  accessibility_.TextChanged(PlaceOf(element));
 }
 
 void TForm1::SetLabelVisible(TLabel& label, Form1Element element, bool visible) {
   if (!label.SetVisible(visible)) return;
   Invalidate(label.BoundsRect());
   UpdateScreen();
-  accessibility_.VisibilityChanged(element);
+  accessibility_.VisibilityChanged(PlaceOf(element));
 }
 
 std::string TForm1::InfoText() { return infoText.Caption(); }

@@ -89,7 +89,7 @@ class TForm1 final : public ForecastView {
   std::string HintAt(POINT clientPoint) const { return hints_.HintAt(clientPoint); }
 
   // What is on the screen now, element by element.
-  const Form1Screen& Screen() const { return screen_; }
+  const ScreenTable& Screen() const { return screen_; }
 
   // How the link opens an address; the shell's "open" verb unless replaced.
   std::function<void(HWND owner, const std::wstring& address)> OpenAddress;
@@ -201,7 +201,7 @@ class TForm1 final : public ForecastView {
   const TGraphicItem* pressedItem_ = nullptr;  // where the left button went down
   bool trackingLeave_ = false;
   HWND lastFocus_ = nullptr;
-  Form1Screen screen_;
+  ScreenTable screen_;
   // What screen readers find of the window and hear from it.
   Form1Accessibility accessibility_{screen_};
 };

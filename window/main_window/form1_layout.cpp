@@ -25,7 +25,6 @@ void TForm1::LayOutAt(UINT dpi) {
   const GdiObject<HFONT> oldFont = std::move(defaultFont_);
   ScaleItems();
   PlaceControls();
-  UpdateScreen();
   if (hints_.IsCreated()) {
     hints_.SetDpi(dpi_);
     MoveHintAreas();

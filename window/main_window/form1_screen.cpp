@@ -4,6 +4,7 @@
 #include "main_window/fixed_texts.h"
 #include "main_window/form1.h"
 #include "main_window/form1_layout.h"
+#include "program/error_guard.h"
 
 namespace texts = FixedTexts;
 
@@ -21,9 +22,12 @@ ScreenElement Input(HWND control, RECT bounds, const char* name) {
 
 void TForm1::UpdateScreen() {
   using namespace Form1Layout;
-  // An item's action is its click, guarded as the window guards its own.
+  // An item's action is its click, guarded as the window guards every
+  // handler of its own.
   const auto clickOf = [this](const TGraphicItem& item) {
-    return [this, &item] { RunItemHandler(item.OnClick); };
+    return [this, &item] {
+      if (item.OnClick) Guarded(owner_, item.OnClick);
+    };
   };
   // The button as it is painted: the ring, with the face and the click
   // area within it; it is called by its click area's hint, and the hint of
