@@ -107,6 +107,7 @@ TEST_F(Form1Layout, InputControlsLieWhereTheLayoutPutsThem) {
     const HWND handle = ControlOf(*form, child.element);
     const RECT listed = BoundsOf(*form, child.element);
     EXPECT_TRUE(EqualRect(&listed, &child.bounds)) << "the window's table has another place";
+    EXPECT_TRUE(Shows(*form, child.element));
     ASSERT_TRUE(IsWindow(handle));
     EXPECT_TRUE(IsWindowVisible(handle));
     EXPECT_EQ(GetParent(handle), form->Handle());

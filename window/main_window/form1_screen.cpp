@@ -14,8 +14,11 @@ ScreenElement Painted(ElementKind kind, const TGraphicItem& item, std::string na
   return ScreenElement{kind, std::move(name), {}, item.BoundsRect(), item.Visible(), {}, nullptr};
 }
 
+// An input shows by its own style, as a painted item by its own flag, also
+// while the window itself is still hidden.
 ScreenElement Input(HWND control, RECT bounds, const char* name) {
-  return ScreenElement{ElementKind::Input, name, {}, bounds, IsWindowVisible(control) != FALSE, {}, control};
+  const bool shows = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+  return ScreenElement{ElementKind::Input, name, {}, bounds, shows, {}, control};
 }
 
 }  // namespace
