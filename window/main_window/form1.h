@@ -82,10 +82,6 @@ class TForm1 final : public ForecastView {
   void ProcessPendingEvents() override;
   void ShowInformation(const std::string& text, const std::string& caption) override;
 
-  // Paints every item, in painting order, in client coordinates of `dc`.
-  void PaintItems(HDC dc, const RECT& area) const;
-  // The topmost visible painted item at a client point, or nullptr.
-  const TGraphicItem* ItemAt(POINT clientPoint) const;
   std::string HintAt(POINT clientPoint) const { return hints_.HintAt(clientPoint); }
 
   // What is on the screen now, element by element.
@@ -158,6 +154,10 @@ class TForm1 final : public ForecastView {
   void MakeWindowAndControls(HINSTANCE instance);
   void AddHints(HINSTANCE instance);
   void Paint();
+  // Paints every item, in painting order, in client coordinates of `dc`.
+  void PaintItems(HDC dc, const RECT& area) const;
+  // The topmost visible painted item at a client point, or nullptr.
+  const TGraphicItem* ItemAt(POINT clientPoint) const;
   static bool HighContrastIsOn();
   static void OpenWithTheShell(HWND window, const std::wstring& address);
   void ShowPaintError();
