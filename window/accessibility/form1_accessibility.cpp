@@ -7,7 +7,6 @@
 
 #include "accessibility/accessible_object.h"
 #include "accessibility/named_control_accessible.h"
-#include "build_settings.h"
 #include "drawing/text_1251.h"
 
 namespace {
@@ -152,8 +151,8 @@ class Form1Accessible final : public AccessibleObject {
       if (element->kind == ElementKind::Input) {
         return OfInput(*element, [&](IAccessible* input) { return input->get_accValue(Self(), value); });
       }
-      if (element->kind == ElementKind::Link) return Text(WideFrom1251(HomePageAddress), value);
-      return Nothing(value);
+      if (element->value.empty()) return Nothing(value);
+      return Text(WideFrom1251(element->value), value);
     });
   }
 

@@ -29,6 +29,8 @@ struct ScreenElement {
   std::string name;
   // Windows-1251: what the element does, in a word; only the button has one.
   std::string description;
+  // Windows-1251: where the element leads; only the link has one, its address.
+  std::string value;
   RECT bounds;  // in client coordinates, at the window's DPI
   bool shows;
   // What working the element does (a click on the button or the link),

@@ -1,6 +1,7 @@
 // The table of what is on Form1's screen, written from its items and
 // controls as they stand.
 
+#include "build_settings.h"
 #include "main_window/fixed_texts.h"
 #include "main_window/form1.h"
 #include "main_window/form1_layout.h"
@@ -11,14 +12,14 @@ namespace texts = FixedTexts;
 namespace {
 
 ScreenElement Painted(ElementKind kind, const TGraphicItem& item, std::string name = {}) {
-  return ScreenElement{kind, std::move(name), {}, item.BoundsRect(), item.Visible(), {}, nullptr};
+  return ScreenElement{kind, std::move(name), {}, {}, item.BoundsRect(), item.Visible(), {}, nullptr};
 }
 
 // An input shows by its own style, as a painted item by its own flag, also
 // while the window itself is still hidden.
 ScreenElement Input(HWND control, RECT bounds, const char* name) {
   const bool shows = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-  return ScreenElement{ElementKind::Input, name, {}, bounds, shows, {}, control};
+  return ScreenElement{ElementKind::Input, name, {}, {}, bounds, shows, {}, control};
 }
 
 }  // namespace
@@ -40,6 +41,7 @@ void TForm1::UpdateScreen() {
   button.shows = forecastButton.Visible();
   button.action = clickOf(forecastButton);
   ScreenElement link = Painted(ElementKind::Link, homePageLink, homePageLink.Caption());
+  link.value = HomePageAddress;
   link.action = clickOf(homePageLink);
 
   screen_.window = handle_;
