@@ -158,6 +158,9 @@ TEST_P(TwoLookupsAnswered, EndsAsSoonAsBothHaveAnswered) {
   std::vector<std::string> all = c.ipv6;
   all.insert(all.end(), c.ipv4.begin(), c.ipv4.end());
   EXPECT_EQ(lookup.TakeArrived(), all);
+  // With the AAAA answer in, connecting may start before the A answer has
+  // come; once it has, nothing more can.
+  lookup.WaitForArrival(start + 5s);
   EXPECT_FALSE(lookup.MayGrow());
 }
 

@@ -3,11 +3,12 @@
 // network table runs inside its namespaces, natively and under Wine.
 //   fetch_probe BASE_ADDRESS PAGE_NAME
 // prints "page of N bytes in M ms" or "empty page in M ms".
-//   fetch_probe --idle-limit MS BASE_ADDRESS PAGE_NAME
-// fetches twice on one client whose kept connection may be idle MS
-// milliseconds: the first result after "first: ", then it waits for a line
-// on its input (the caller breaks the network meanwhile), lets the idle
-// limit pass, and prints the second fetch's result.
+//   fetch_probe --idle-limit MS --idle MS BASE_ADDRESS PAGE_NAME
+// fetches twice on one client whose kept connection may be idle as long as
+// the idle limit says: it prints the first result after "first: ", waits
+// for a line on its input (the caller breaks the network meanwhile) and
+// until the idle time has passed since the first fetch, and prints the
+// second fetch's result.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,19 @@ int main(int argc, char** argv) {
     FetchAndSay(fetch, argv[2], "");
     return 0;
   }
-  if (argc == 5 && std::strcmp(argv[1], "--idle-limit") == 0) {
+  if (argc == 7 && std::strcmp(argv[1], "--idle-limit") == 0 && std::strcmp(argv[3], "--idle") == 0) {
     FetchLimits limits = kDefaultFetchLimits;
     limits.keptConnectionMaxIdle = std::chrono::milliseconds(std::atoll(argv[2]));
-    HoroscopeFetch fetch(argv[3], limits);
-    FetchAndSay(fetch, argv[4], "first: ");
+    const std::chrono::milliseconds idle(std::atoll(argv[4]));
+    HoroscopeFetch fetch(argv[5], limits);
+    FetchAndSay(fetch, argv[6], "first: ");
     auto firstEnded = std::chrono::steady_clock::now();
     char line[64];
     if (!std::fgets(line, sizeof line, stdin)) return 2;
-    std::this_thread::sleep_until(firstEnded + limits.keptConnectionMaxIdle + std::chrono::milliseconds(1));
-    FetchAndSay(fetch, argv[4], "");
+    std::this_thread::sleep_until(firstEnded + idle);
+    FetchAndSay(fetch, argv[6], "");
     return 0;
   }
-  std::fprintf(stderr, "usage: fetch_probe [--idle-limit MS] BASE_ADDRESS PAGE_NAME\n");
+  std::fprintf(stderr, "usage: fetch_probe [--idle-limit MS --idle MS] BASE_ADDRESS PAGE_NAME\n");
   return 2;
 }
