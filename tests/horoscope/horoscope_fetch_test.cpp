@@ -377,27 +377,38 @@ TEST_P(HoroscopeFetchSilentLookup, EndsAtTheNearerBound) {
 INSTANTIATE_TEST_SUITE_P(Bounds, HoroscopeFetchSilentLookup, testing::ValuesIn(kLookupBounds),
                          [](const testing::TestParamInfo<LookupBoundCase>& info) { return info.param.name; });
 
-TEST(HoroscopeFetchLookups, AnAAAAQuestionNeverAnsweredCostsOnlyTheResolutionDelay) {
-  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
-  ScriptedLookups lookups;
-  lookups.Answer(AddressFamily::kIpv4, {"127.0.0.1"});
-  HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), TestLimits(), lookups.Lookup());
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "hello");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // not the lookup's 5 s
-}
+struct OneFamilyCase;
+void PrintTo(const OneFamilyCase& c, std::ostream* os);
 
-TEST(HoroscopeFetchLookups, AnAQuestionNeverAnsweredCostsNothing) {
+// A resolver that answers one question and never the other, as some home
+// routers do with AAAA: the page still comes, at once or after the short
+// resolution delay, never at the lookup's 5 s.
+struct OneFamilyCase {
+  const char* name;
+  AddressFamily answered;
+};
+
+const OneFamilyCase kOneFamily[] = {
+    {"AAAAQuestionNeverAnswered", AddressFamily::kIpv4},
+    {"AQuestionNeverAnswered", AddressFamily::kIpv6},
+};
+
+class HoroscopeFetchOneFamily : public testing::TestWithParam<OneFamilyCase> {};
+
+TEST_P(HoroscopeFetchOneFamily, PageComesWithoutWaitingForTheOther) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
   ScriptedLookups lookups;
-  // The stand-in's "AAAA" answer may be any address: the family only
-  // orders the attempts.
-  lookups.Answer(AddressFamily::kIpv6, {"127.0.0.1"});
+  // The stand-in's answer may be any address: the family only orders the
+  // attempts.
+  lookups.Answer(GetParam().answered, {"127.0.0.1"});
   HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), TestLimits(), lookups.Lookup());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "hello");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lookups, HoroscopeFetchOneFamily, testing::ValuesIn(kOneFamily),
+                         [](const testing::TestParamInfo<OneFamilyCase>& info) { return info.param.name; });
 
 TEST(HoroscopeFetchLookups, AnAnswerThatComesWhileTheConnectsRaceJoinsThem) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
@@ -675,5 +686,6 @@ void PrintTo(const SlowServerCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const LookupBoundCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OneFamilyCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
