@@ -1,6 +1,5 @@
 // The socket core: the race of connects with its time bound, sending and
-// receiving, written once over the platform
-// functions of socket_platform.h. Every socket is non-blocking and every
+// receiving, written once over the platform functions of socket_platform.h. Every socket is non-blocking and every
 // wait has a deadline, so no call can hold the window longer than its bound.
 #include <algorithm>
 #include <utility>
@@ -43,18 +42,6 @@ bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':')
 // cannot watch both the sockets and the lookups, and looking costs nothing
 // a user would see, for the few seconds at most that a lookup is out.
 constexpr std::chrono::milliseconds kArrivalLook{10};
-
-// The addresses of a connect that are all known at its start.
-class FixedAddresses : public AddressSource {
- public:
-  explicit FixedAddresses(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
-  std::vector<std::string> TakeArrived() override { return std::exchange(addresses_, {}); }
-  bool MayGrow() override { return false; }
-  void WaitForArrival(SteadyTime) override {}
-
- private:
-  std::vector<std::string> addresses_;
-};
 
 // A connect that has ended: true when it made the connection. The socket's
 // own error says how it ended, whatever the wait reported.
@@ -109,17 +96,6 @@ std::optional<std::string> AttemptOrder::Next() {
 void TcpSocket::Close() {
   if (handle_ != kNoHandle) CloseSocket(handle_);
   handle_ = kNoHandle;
-}
-
-TcpSocket TcpSocket::Connect(const std::string& numericAddress, std::uint16_t port,
-                             std::chrono::milliseconds timeout) {
-  return ConnectToFirstThatAnswers({numericAddress}, port, timeout, std::chrono::steady_clock::now() + timeout);
-}
-
-TcpSocket TcpSocket::ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
-                                               std::chrono::milliseconds attemptDelay, SteadyTime deadline) {
-  FixedAddresses addresses(numericAddresses);
-  return ConnectToFirstThatAnswers(addresses, port, attemptDelay, deadline);
 }
 
 TcpSocket TcpSocket::ConnectToFirstThatAnswers(AddressSource& addresses, std::uint16_t port,

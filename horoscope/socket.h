@@ -71,11 +71,6 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // A connection to a numeric address, or a closed socket when it was
-  // refused, failed or took longer than timeout.
-  static TcpSocket Connect(const std::string& numericAddress, std::uint16_t port,
-                           std::chrono::milliseconds timeout);
-
   // A connection to whichever of the addresses answers first, as RFC 8305
   // (Happy Eyeballs) races them: in AttemptOrder, a connect to the first,
   // the next one attemptDelay later or as soon as an attempt fails, and so
@@ -84,8 +79,6 @@ class TcpSocket {
   // closed. A closed socket when every address failed and no more can come,
   // or the deadline came first.
   static TcpSocket ConnectToFirstThatAnswers(AddressSource& addresses, std::uint16_t port,
-                                             std::chrono::milliseconds attemptDelay, SteadyTime deadline);
-  static TcpSocket ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
                                              std::chrono::milliseconds attemptDelay, SteadyTime deadline);
 
   bool IsOpen() const { return handle_ != kNoHandle; }

@@ -267,7 +267,7 @@ struct UnansweringListener {
   bool Fill(const std::string& address, std::uint16_t port) {
     if (!listener.Listen(address, port)) return false;
     for (int i = 0; i < 200; ++i) {
-      TcpSocket socket = TcpSocket::Connect(address, listener.Port(), 200ms);
+      TcpSocket socket = ConnectWithin(address, listener.Port(), 200ms);
       if (!socket.IsOpen()) return true;
       queued.push_back(std::move(socket));
     }

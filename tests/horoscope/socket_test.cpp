@@ -220,7 +220,7 @@ bool Inheritable(std::intptr_t handle) {
 TEST(SocketInheritance, NoSocketIsInherited) {
   LoopbackListener listener;
   ASSERT_TRUE(listener.Listen(0));
-  TcpSocket connected = TcpSocket::Connect("127.0.0.1", listener.Port(), 5s);
+  TcpSocket connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
   ASSERT_TRUE(connected.IsOpen());
   TcpSocket accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
   ASSERT_TRUE(accepted.IsOpen());

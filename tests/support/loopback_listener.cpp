@@ -53,6 +53,11 @@ void AllowQuickRebind([[maybe_unused]] std::intptr_t handle) {
 
 }  // namespace
 
+TcpSocket ConnectWithin(const std::string& numericAddress, std::uint16_t port, std::chrono::milliseconds timeout) {
+  FixedAddresses address({numericAddress});
+  return TcpSocket::ConnectToFirstThatAnswers(address, port, timeout, std::chrono::steady_clock::now() + timeout);
+}
+
 LoopbackListener::~LoopbackListener() { Close(); }
 
 void LoopbackListener::Close() {

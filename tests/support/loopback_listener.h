@@ -1,12 +1,32 @@
 #pragma once
 // A listening socket on a loopback address, for the servers of the tests,
-// the benchmarks and the fuzzers; the program itself never listens. Over
-// the program's socket platform, so it works natively and under Wine alike.
+// the benchmarks and the fuzzers, and a plain connect to one; the program
+// itself never listens, and connects only by racing its addresses. Over the
+// program's socket layer, so it works natively and under Wine alike.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "socket.h"
+
+// Addresses that are all known at the start of a connect.
+class FixedAddresses : public AddressSource {
+ public:
+  explicit FixedAddresses(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
+  std::vector<std::string> TakeArrived() override { return std::exchange(addresses_, {}); }
+  bool MayGrow() override { return false; }
+  void WaitForArrival(SteadyTime) override {}
+
+ private:
+  std::vector<std::string> addresses_;
+};
+
+// A connection to a numeric address, or a closed socket when it was
+// refused, failed or took longer than timeout.
+TcpSocket ConnectWithin(const std::string& numericAddress, std::uint16_t port, std::chrono::milliseconds timeout);
 
 class LoopbackListener {
  public:
