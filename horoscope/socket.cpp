@@ -1,6 +1,7 @@
 // The socket core: the race of connects with its time bound, sending and
-// receiving, written once over the platform functions of socket_platform.h. Every socket is non-blocking and every
-// wait has a deadline, so no call can hold the window longer than its bound.
+// receiving, written once over the platform functions of socket_platform.h.
+// Every socket is non-blocking and every wait has a deadline, so no call
+// can hold the window longer than its bound.
 #include <algorithm>
 #include <utility>
 
@@ -23,7 +24,7 @@ int ClampedLength(std::size_t size) { return static_cast<int>(std::min(size, kMa
 // one of the first.
 constexpr std::size_t kMaxAddressesTried = 32;
 
-// The numeric address as the system's socket address, for connect and bind.
+// The numeric address as the system's socket address, for connect.
 addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
