@@ -14,8 +14,9 @@
 # MinGW program links). Whoever links the ordinary import library as well
 # must link it after this one: what comes first is taken, and an ordinary
 # import brings the DLL in at the start again (the exe's import check,
-# tests/packaging/check_imports.sh, says so). How the program loads the
-# DLLs, and what it does when one cannot be loaded: window/system_libraries.cpp.
+# tests/packaging/check_imports.py, says so). How the program loads the
+# DLLs, and what it does when one cannot be loaded:
+# window/program/delay_loaded_libraries.cpp.
 # MSVC: its linker's /DELAYLOAD with its delayimp library.
 if(COMMAND orvessa_link_delay_loaded)
   return()

@@ -1,4 +1,4 @@
-// A program with orvessa.exe's delay-load hooks (window/delay_loaded_libraries.cpp)
+// A program with orvessa.exe's delay-load hooks (window/program/delay_loaded_libraries.cpp)
 // that makes one first call into a delay-loaded library, chosen by its
 // argument, for delay_load_test.cpp:
 //   absent-library   a function of a library that does not exist
