@@ -107,9 +107,12 @@ Var SameFolder
 ; How many levels of $INSTDIR, from itself up, this setup is making.
 Var CreatedLevels
 ; The uninstaller's: whether the remembered inputs go too, and the check box
-; that asks.
+; that asks; the entry's CreatedFolders, and whether its own file is left for
+; a copy of it to remove (un.RemoveThisFileAfterExit).
 Var RemoveInputs
 Var RemoveInputsBox
+Var FolderLevels
+Var RemoveAfterExit
 ; The welcome page's text, which depends on what is installed.
 Var WelcomeText
 
@@ -557,9 +560,7 @@ FunctionEnd
 ; this process that calls CreateProcess), and Windows keeps a process object,
 ; and so its id, for as long as a handle to it is open. Whatever the order in
 ; which the two run on, the copy's handle can only be this process's.
-;   Push <levels of CreatedFolders>, Call un.RemoveThisFileAfterExit
 Function un.RemoveThisFileAfterExit
-  Exch $R2
   GetTempFileName $R0
   CopyFiles /SILENT "$EXEPATH" "$R0"
   System::Call 'kernel32::GetCurrentProcess() p .r0'
@@ -571,7 +572,7 @@ Function un.RemoveThisFileAfterExit
     System::Call '*$3(i ${STARTUPINFO_SIZE})'
     System::Alloc ${PROCESS_INFORMATION_SIZE}
     Pop $4
-    StrCpy $R1 '"$R0" /REMOVE-AFTER=$1 /FOLDERS=$R2 _?=$INSTDIR'
+    StrCpy $R1 '"$R0" /REMOVE-AFTER=$1 /FOLDERS=$FolderLevels _?=$INSTDIR'
     ; Started in the temporary folder: a process's current folder cannot
     ; be removed.
     System::Call 'kernel32::CreateProcessW(p 0, w R1, p 0, p 0, i 1, i 0, p 0, w "$TEMP", p r3, p r4) i .r5'
@@ -588,9 +589,8 @@ Function un.RemoveThisFileAfterExit
     ; Without the copy the file and the folder go at the next restart.
     Delete "$R0"
     Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
-    RMDir /REBOOTOK "$INSTDIR"
+    ${IfThen} $FolderLevels > 0 ${|} RMDir /REBOOTOK "$INSTDIR" ${|}
   ${EndIf}
-  Pop $R2
 FunctionEnd
 
 ; The check box on the confirm page, under the folder's field and as wide as
@@ -638,8 +638,8 @@ Section "Uninstall"
   Push "$INSTDIR\orvessa.exe"
   Push ""
   Call un.WaitForProgramClosed
-  ReadRegDWORD $R2 HKCU "${UNINSTALL_KEY}" "CreatedFolders"
-  IntOp $R2 $R2 + 0
+  ReadRegDWORD $FolderLevels HKCU "${UNINSTALL_KEY}" "CreatedFolders"
+  IntOp $FolderLevels $FolderLevels + 0
   Delete "$INSTDIR\orvessa.exe"
   ${If} ${FileExists} "$INSTDIR\orvessa.exe"
     ; Taken between the check and now: the entry stays for another try.
@@ -658,11 +658,18 @@ Section "Uninstall"
   ; Run from a copy (started without "_?="), this is not the running file.
   Delete "$INSTDIR\${UNINSTALLER}"
   ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
-    Push $R2
-    Call un.RemoveThisFileAfterExit
+    StrCpy $RemoveAfterExit 1
   ${Else}
     Push "$INSTDIR"
-    Push $R2
+    Push $FolderLevels
     Call un.RemoveCreatedFolders
   ${EndIf}
 SectionEnd
+
+; Once the window is about to close (after "Закрыть", or at the end of a
+; silent run): the copy's wait on this process is then a short one.
+Function un.onUninstSuccess
+  ${If} $RemoveAfterExit = 1
+    Call un.RemoveThisFileAfterExit
+  ${EndIf}
+FunctionEnd

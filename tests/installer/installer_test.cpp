@@ -798,7 +798,9 @@ bool KeyExists(const wchar_t* name) {
 // left it: that file, an entry naming it and no CreatedFolders.
 void MakeOldStyleInstallation() {
   ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
-  fs::rename(InstalledUninstaller(), InstallFolder() / L"uninstall.exe");
+  std::error_code failed;
+  fs::rename(InstalledUninstaller(), InstallFolder() / L"uninstall.exe", failed);
+  ASSERT_FALSE(failed) << failed.message();
   const std::wstring folder = InstallFolder().wstring();
   for (const auto& [name, command] :
        {std::pair{L"UninstallString", L"\"" + folder + L"\\uninstall.exe\" _?=" + folder},
@@ -808,6 +810,13 @@ void MakeOldStyleInstallation() {
               ERROR_SUCCESS);
   }
   ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, kEntryKey, L"CreatedFolders"), ERROR_SUCCESS);
+}
+
+// Whether two paths name one existing file; false, not an exception, when
+// either is missing, so that one failed case does not end the table.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code missing;
+  return fs::equivalent(a, b, missing) && !missing;
 }
 
 // A file that must be on disk afterwards, with these bytes (kAnyBytes for
@@ -867,7 +876,7 @@ std::vector<DiskCase> DiskCases() {
   const auto entry_stays_at_the_install_folder = [install_folder] {
     EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
     EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), ORVESSA_FILE_VERSION);
-    EXPECT_TRUE(fs::equivalent(ShortcutTarget(Shortcut()), InstalledExe()));
+    EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
   };
   const Step install_older{"older setup /S", [] { return InstallSilently(kOlderSetup); }, 0};
   const Step uninstall{"quiet uninstall", [] { return QuietUninstallAndWait(); }, 0};
@@ -905,7 +914,7 @@ std::vector<DiskCase> DiskCases() {
        [=] {
          EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
          EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
-         EXPECT_TRUE(fs::equivalent(ShortcutTarget(Shortcut()), InstalledExe()));
+         EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
          ExpectInputsKept();
          EXPECT_EQ(QuietUninstallAndWait(), 0u);
          EXPECT_FALSE(fs::exists(InstallFolder()));
@@ -972,8 +981,10 @@ std::vector<DiskCase> DiskCases() {
        {},
        [] {
          // In KiB, rounded up: the program and the uninstaller, nothing else.
-         const auto written = fs::file_size(OtherFolder() / L"orvessa.exe") +
-                              fs::file_size(OtherFolder() / kUninstallerName);
+         std::error_code missing;
+         const auto written = fs::file_size(OtherFolder() / L"orvessa.exe", missing) +
+                              fs::file_size(OtherFolder() / kUninstallerName, missing);
+         ASSERT_FALSE(missing) << "a file is missing";
          EXPECT_EQ(RegNumber(kEntryKey, L"EstimatedSize"), (written + 1023) / 1024);
        }},
       {"the remembered inputs stay after a silent uninstall",
@@ -1015,15 +1026,18 @@ void ExpectFolderHolds(const FolderAfterwards& expected) {
   SCOPED_TRACE(expected.folder.string());
   ASSERT_TRUE(fs::is_directory(expected.folder)) << "the folder is gone";
   std::set<std::wstring> found;
-  for (const auto& entry : fs::directory_iterator(expected.folder))
+  std::error_code unreadable;
+  for (const auto& entry : fs::directory_iterator(expected.folder, unreadable))
     found.insert(entry.path().filename().wstring());
+  EXPECT_FALSE(unreadable) << unreadable.message();
   std::set<std::wstring> wanted;
   for (const Kept& kept : expected.entries) {
     wanted.insert(kept.name);
     const fs::path path = expected.folder / kept.name;
     EXPECT_TRUE(fs::exists(path)) << path.string() << " is gone";
+    // Compared whole, but not printed: a program's bytes say nothing.
     if (kept.bytes != kAnyBytes) {
-      EXPECT_EQ(Bytes(path), kept.bytes) << path.string() << " changed";
+      EXPECT_TRUE(Bytes(path) == kept.bytes) << path.string() << " changed";
     }
   }
   for (const auto& name : found)
@@ -1044,6 +1058,20 @@ TEST_F(Installer, EachCaseLeavesOnDiskWhatItMust) {
   }
   ClearTheMachine();
 }
+
+// Ends a process that a failed check left running, so that it holds
+// nothing that the next test needs.
+class EndsWithTheTest {
+ public:
+  explicit EndsWithTheTest(const Process& process) : process_(process) {}
+  ~EndsWithTheTest() {
+    process_.Kill();
+    process_.Wait();
+  }
+
+ private:
+  const Process& process_;
+};
 
 // A visible button of the given process's windows that shows this text.
 HWND FindButton(DWORD process, const std::wstring& text) {
@@ -1078,10 +1106,9 @@ HWND FindButton(DWORD process, const std::wstring& text) {
   return search.found;
 }
 
-// Presses the setup's or the uninstaller's main button (Next, Install,
-// Uninstall, Close: the one with the id 1) once it is enabled.
-bool PressMainButton(HWND any_window_of_it) {
-  const HWND main = GetAncestor(any_window_of_it, GA_ROOT);
+// Presses the main button (Next, Install, Uninstall, Close: the one with the
+// id 1) of the setup's or the uninstaller's window once it is enabled.
+bool PressMainButton(HWND main) {
   const HWND button = GetDlgItem(main, IDOK);
   if (!button || !WaitFor([&] { return IsWindowEnabled(button) != FALSE; })) return false;
   return PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -1097,18 +1124,20 @@ TEST_F(Installer, UninstallerOffersToRemoveTheRememberedInputsUntickedByDefault)
     ASSERT_TRUE(command);
     Process uninstaller(*command);
     ASSERT_TRUE(uninstaller.started());
+    const EndsWithTheTest ends(uninstaller);
     HWND box = nullptr;
     const bool shown = WaitFor([&] { return (box = FindButton(uninstaller.id(), question)) != nullptr; });
-    if (!shown) uninstaller.Kill();
     ASSERT_TRUE(shown) << "no check box";
+    // The page and its box go once the uninstall runs; the window stays.
+    const HWND window = GetAncestor(box, GA_ROOT);
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     if (tick) {
       SendMessageW(box, BM_CLICK, 0, 0);
       EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
     }
-    ASSERT_TRUE(PressMainButton(box)) << "no Uninstall button";
+    ASSERT_TRUE(PressMainButton(window)) << "no Uninstall button";
     EXPECT_TRUE(WaitFor([] { return !EntryExists(); })) << "not uninstalled";
-    ASSERT_TRUE(PressMainButton(box)) << "no Close button";
+    ASSERT_TRUE(PressMainButton(window)) << "no Close button";
     EXPECT_EQ(uninstaller.Wait(), 0u);
     EXPECT_TRUE(WaitFor([] { return !fs::exists(InstallFolder()); })) << "the folder stayed";
     if (tick) {
@@ -1125,12 +1154,11 @@ TEST_F(Installer, InstallIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheInstalle
   ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
   Process setup(Quoted(kSetup) + L" /D=Z:\\proc\\Orvessa");
   ASSERT_TRUE(setup.started());
+  const EndsWithTheTest ends(setup);
   const auto welcome = WaitForDialogShowing(setup.id(), L"Orvessa будет обновлена с версии");
-  if (!welcome) setup.Kill();
   ASSERT_TRUE(welcome) << "no welcome page";
   ASSERT_TRUE(PressMainButton(welcome->window));
   const auto box = WaitForDialogShowing(setup.id(), L"Не удалось записать Orvessa в папку");
-  if (!box) setup.Kill();
   ASSERT_TRUE(box) << "no message about the failed write";
   EXPECT_NE(box->text.find(L"Orvessa, установленная раньше, осталась на месте и работает"),
             std::wstring::npos)
