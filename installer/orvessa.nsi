@@ -26,6 +26,7 @@
 ; Exit codes (README.md lists them for packagers):
 ;   0  done
 ;   1  the user cancelled at a page: nothing changed (NSIS's own code)
+;   2  the file fails its own integrity check at start (NSIS's own code)
 ;   3  the program runs, or its file is held open: nothing changed
 ;   4  a newer version is installed and stays: nothing changed
 ;   5  a file or the entry could not be written: the installed copy, if any,
@@ -363,13 +364,16 @@ FunctionEnd
 ; Removes what this setup has written so far and is not part of the
 ; installed copy: its new files under their own names, and in a folder other
 ; than the installed one the files it moved into place, then the folders it
-; made, while they are empty.
+; made, while they are empty. The installed folder itself is not this run's
+; to remove.
 Function RemoveNewCopy
   ${IfThen} $NewProgram != "" ${|} Delete "$NewProgram" ${|}
   ${IfThen} $NewUninstaller != "" ${|} Delete "$NewUninstaller" ${|}
-  Push "$INSTDIR"
-  Push $CreatedLevels
-  Call RemoveCreatedFolders
+  ${If} $SameFolder <> 1
+    Push "$INSTDIR"
+    Push $CreatedLevels
+    Call RemoveCreatedFolders
+  ${EndIf}
 FunctionEnd
 
 ; NSIS's own question about a file it cannot write ends the setup here when

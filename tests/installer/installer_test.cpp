@@ -873,10 +873,14 @@ void ClearTheMachine() {
 
 std::vector<DiskCase> DiskCases() {
   const std::wstring install_folder = InstallFolder().wstring();
-  const auto entry_stays_at_the_install_folder = [install_folder] {
+  // A reinstall in place by another path: the entry keeps its path, and its
+  // quiet uninstall works.
+  const auto reinstalled_in_place = [install_folder] {
     EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
     EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), ORVESSA_FILE_VERSION);
     EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
+    EXPECT_EQ(QuietUninstallAndWait(), 0u);
+    EXPECT_FALSE(fs::exists(InstallFolder())) << "the quiet uninstall did not remove it";
   };
   const Step install_older{"older setup /S", [] { return InstallSilently(kOlderSetup); }, 0};
   const Step uninstall{"quiet uninstall", [] { return QuietUninstallAndWait(); }, 0};
@@ -890,22 +894,14 @@ std::vector<DiskCase> DiskCases() {
        {install_older, {"setup /S /D=C:\\orvessa-link", [] { return InstallInto(kLinkedFolder); }, 0}},
        {{InstallFolder(), NewCopy()}},
        {},
-       [=] {
-         entry_stays_at_the_install_folder();
-         EXPECT_EQ(QuietUninstallAndWait(), 0u);
-         EXPECT_FALSE(fs::exists(InstallFolder())) << "the quiet uninstall did not remove it";
-       }},
+       reinstalled_in_place},
       {"reinstall through a second drive letter",
        [] { MakeUnixLink(UnixPath(L"C:\\"), SecondDriveUnixPath()); },
        {install_older,
         {"setup /S /D=O:\\...", [] { return InstallInto(OnSecondDrive(InstallFolder())); }, 0}},
        {{InstallFolder(), NewCopy()}},
        {},
-       [=] {
-         entry_stays_at_the_install_folder();
-         EXPECT_EQ(QuietUninstallAndWait(), 0u);
-         EXPECT_FALSE(fs::exists(InstallFolder())) << "the quiet uninstall did not remove it";
-       }},
+       reinstalled_in_place},
       {"a folder that cannot be made: the installed copy stays and works",
        [] { PlantInputs(); },
        {install_older, {"setup /S /D=Z:\\proc\\Orvessa", [] { return InstallInto(L"Z:\\proc\\Orvessa"); }, 5}},
