@@ -1166,6 +1166,66 @@ TEST_F(Installer, InstallIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheInstalle
   EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), InstallFolder().wstring());
 }
 
+// Cancel on the first page: the setup asks whether to stop (its abort
+// warning), the uninstaller stops at once; both end with 1, nothing changed.
+TEST_F(Installer, CancelAtTheFirstPageReturns1AndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::wstring>()> command;
+    bool asks_first;
+  };
+  const Case cases[] = {
+      {"setup", [] { return std::optional(Quoted(kSetup)); }, true},
+      {"uninstaller", [] { return RegText(kEntryKey, L"UninstallString"); }, false},
+  };
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto command = c.command();
+    ASSERT_TRUE(command);
+    Process process(*command);
+    ASSERT_TRUE(process.started());
+    const EndsWithTheTest ends(process);
+    MessageBoxWindow page;
+    page.process = process.id();
+    ASSERT_TRUE(WaitFor([&] {
+      page.window = nullptr;
+      EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&page));
+      return page.window && GetDlgItem(page.window, IDCANCEL);
+    })) << "no first page";
+    PostMessageW(page.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page.window, IDCANCEL)));
+    if (c.asks_first) {
+      MessageBoxWindow question;
+      question.process = process.id();
+      ASSERT_TRUE(WaitFor([&] {
+        question.window = nullptr;
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&question));
+        return question.window && question.window != page.window;
+      })) << "no question whether to stop";
+      PostMessageW(question.window, WM_COMMAND, IDYES, 0);
+    }
+    EXPECT_EQ(process.Wait(), 1u);
+    EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+    EXPECT_TRUE(fs::exists(InstalledUninstaller()));
+    EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+  }
+}
+
+// A setup damaged on its way (a byte of its data changed) fails its own
+// integrity check at start: 2, and nothing installed.
+TEST_F(Installer, DamagedSetupReturns2AndInstallsNothing) {
+  std::string bytes = Bytes(kSetup);
+  ASSERT_GT(bytes.size(), 4096u);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  const fs::path damaged = fs::temp_directory_path() / L"orvessa-damaged-setup.exe";
+  WriteFile(damaged, bytes);
+  EXPECT_EQ(RunToEnd(Quoted(damaged) + L" /S"), 2u);
+  EXPECT_FALSE(EntryExists());
+  EXPECT_FALSE(fs::exists(InstalledExe()));
+  fs::remove(damaged);
+}
+
 // The FileDescription of a program file, as Explorer's details show it.
 std::wstring FileDescription(const fs::path& file) {
   DWORD ignored = 0;
