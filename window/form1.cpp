@@ -15,6 +15,7 @@
 #include "message_loop.h"
 #include "pages_while_open.h"
 #include "startup_marks.h"
+#include "waiting_close.h"
 #include "controls/text_1251.h"
 
 namespace {
@@ -479,6 +480,13 @@ void TForm1::ShowInformation(const std::string& text, const std::string& caption
   // A window closed during the run (its close waited in the queue) shows
   // no more messages.
   if (!handle_) return;
+  // A close asked for while the run held the window (its download) still
+  // waits: the box would disable the window before the close reached it, or
+  // take Alt+F4 for itself. The close is done instead, as the user asked.
+  if (CloseIsWaiting(handle_, owner_)) {
+    SendMessageW(handle_, WM_CLOSE, 0, 0);
+    return;
+  }
   // MessageBoxW disables its owner, the window, until the box is closed.
   MessageBoxW(handle_, WideFrom1251(text).c_str(), WideFrom1251(caption).c_str(),
               MB_OK | MB_ICONINFORMATION);

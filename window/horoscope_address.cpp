@@ -1,0 +1,5 @@
+#include "horoscope_address.h"
+
+#include "build_settings.h"
+
+const char* ProgramHoroscopeAddress() { return HoroscopeBaseAddress; }
