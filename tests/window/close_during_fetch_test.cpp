@@ -22,7 +22,9 @@
 
 namespace {
 
-enum class CloseBy { kCloseBox, kAltF4, kPostedClose };
+// The taskbar entry's Close posts the system menu's Close to the
+// application's window, which passes it on to the main window.
+enum class CloseBy { kCloseBox, kAltF4, kPostedClose, kTaskbarClose };
 enum class Download { kFails, kSucceedsLate };
 
 struct CloseCase {
@@ -35,9 +37,11 @@ const CloseCase kCases[] = {
     {"CloseBoxDuringFailingFetch", CloseBy::kCloseBox, Download::kFails},
     {"AltF4DuringFailingFetch", CloseBy::kAltF4, Download::kFails},
     {"PostedCloseDuringFailingFetch", CloseBy::kPostedClose, Download::kFails},
+    {"TaskbarCloseDuringFailingFetch", CloseBy::kTaskbarClose, Download::kFails},
     {"CloseBoxDuringLateFetch", CloseBy::kCloseBox, Download::kSucceedsLate},
     {"AltF4DuringLateFetch", CloseBy::kAltF4, Download::kSucceedsLate},
     {"PostedCloseDuringLateFetch", CloseBy::kPostedClose, Download::kSucceedsLate},
+    {"TaskbarCloseDuringLateFetch", CloseBy::kTaskbarClose, Download::kSucceedsLate},
 };
 
 const wchar_t kUserName[] = L"Иван";
@@ -160,6 +164,9 @@ TEST_P(CloseDuringFetch, EndsTheProgramWithTheInputsStoredAndNoBox) {
       break;
     case CloseBy::kPostedClose:
       PostMessageW(window, WM_CLOSE, 0, 0);
+      break;
+    case CloseBy::kTaskbarClose:
+      PostMessageW(GetWindow(window, GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
   }
   gate->Open();
