@@ -19,7 +19,26 @@ parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(native windows installer release fuzz)
 wants() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
-orvessa_install_deps || exit 1
+# Each stage's wall time, printed at the end: what the run spends where.
+stage_names=() stage_seconds=()
+timed() {  # NAME COMMAND...: runs COMMAND as stage NAME
+  local name=$1 start=$EPOCHREALTIME status
+  shift
+  "$@"
+  status=$?
+  stage_names+=("$name")
+  stage_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')")
+  return $status
+}
+print_stage_times() {
+  local i
+  echo "=== stage times (wall clock, seconds)"
+  for i in "${!stage_names[@]}"; do printf '  %-44s %7s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"; done
+  printf '  %-44s %7s\n' total "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
+}
+run_start=$EPOCHREALTIME
+
+timed "packages" orvessa_install_deps || exit 1
 
 build_root=$(mkdir -p "${BUILD_ROOT:-build}" && cd "${BUILD_ROOT:-build}" && pwd)
 logdir=$build_root/logs
@@ -36,6 +55,7 @@ build() {  # preset
   cmake --build "$build_root/$1" -j "$jobs"
 }
 
+
 trap orvessa_stop_all EXIT
 trap 'exit 130' INT TERM
 
@@ -45,7 +65,7 @@ builds() { wants "$1" || { [ "$1" = windows ] && wants installer; }; }
 for part in native windows fuzz; do
   builds "$part" || continue
   echo "=== build: $part"
-  build "$part" || failed+=("build $part")
+  timed "build $part" build "$part" || failed+=("build $part")
 done
 
 # Only what the tests of the builds need is started.
@@ -56,19 +76,20 @@ if { wants windows || wants installer; } && [[ ! " ${failed[*]} " =~ " build win
   # A screen on which the window fits at every scale that the DPI tests
   # move it to (192 dpi: 1186 x 1211 with its frame); the window's fitting
   # to smaller screens has tests with screens of their own.
-  orvessa_start_xvfb "$logdir" 1920x1440 || failed+=("Xvfb")
+  timed "Xvfb" orvessa_start_xvfb "$logdir" 1920x1440 || failed+=("Xvfb")
 fi
 if wants windows && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
-  orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged || failed+=("Wine")
+  timed "Wine" orvessa_start_wine "$build_root/wineprefix" "$logdir" unmanaged || failed+=("Wine")
 fi
 
 for part in native windows; do
   wants "$part" || continue
   [[ " ${failed[*]} " =~ " build $part " ]] && continue
   echo "=== tests: $part"
-  ctest --test-dir "$build_root/$part" --output-on-failure --timeout "$test_timeout" -j "$jobs" -LE installer \
-    || failed+=("tests $part")
-  tests/network/run-network-table.sh "$part" "$build_root/$part" || failed+=("network table $part")
+  timed "tests $part" ctest --test-dir "$build_root/$part" --output-on-failure --timeout "$test_timeout" \
+    -j "$jobs" -LE installer || failed+=("tests $part")
+  timed "network table $part" tests/network/run-network-table.sh "$part" "$build_root/$part" \
+    || failed+=("network table $part")
 done
 
 # The installer meets a Windows user's profile as it is before the first
@@ -77,9 +98,9 @@ if wants installer && [[ ! " ${failed[*]} " =~ " build windows " ]]; then
   echo "=== tests: installer (fresh Wine prefix)"
   orvessa_stop_wine
   rm -rf "$build_root/installer-prefix"
-  if orvessa_start_wine "$build_root/installer-prefix" "$logdir" unmanaged; then
-    ctest --test-dir "$build_root/windows" --output-on-failure --timeout "$test_timeout" -L installer \
-      || failed+=("tests installer")
+  if timed "fresh Wine prefix" orvessa_start_wine "$build_root/installer-prefix" "$logdir" unmanaged; then
+    timed "tests installer" ctest --test-dir "$build_root/windows" --output-on-failure \
+      --timeout "$test_timeout" -L installer || failed+=("tests installer")
   else
     failed+=("Wine for the installer")
   fi
@@ -87,12 +108,13 @@ fi
 
 if wants release; then
   echo "=== release: two builds compared"
-  if tools/check-reproducible.sh "$build_root/reproducible"; then
+  if timed "release: two builds" tools/check-reproducible.sh "$build_root/reproducible"; then
     echo "=== release: signed with a throwaway certificate and key"
-    tests/release/signed_release_test.sh "$build_root/reproducible" || failed+=("release signing")
+    timed "release: signing" tests/release/signed_release_test.sh "$build_root/reproducible" \
+      || failed+=("release signing")
     echo "=== release: laid into the site and served with deploy/"
-    tests/release/published_site_test.sh "$build_root/reproducible" "$build_root/reproducible/first/dist" \
-      || failed+=("release site")
+    timed "release: site" tests/release/published_site_test.sh "$build_root/reproducible" \
+      "$build_root/reproducible/first/dist" || failed+=("release site")
   else
     failed+=("release reproducibility")
   fi
@@ -100,9 +122,10 @@ fi
 
 if wants fuzz && [[ ! " ${failed[*]} " =~ " build fuzz " ]]; then
   echo "=== fuzz"
-  tools/run-fuzzers.sh "$build_root/fuzz" "${FUZZ_SECONDS:-8}" || failed+=("fuzz")
+  timed "fuzz" tools/run-fuzzers.sh "$build_root/fuzz" "${FUZZ_SECONDS:-8}" || failed+=("fuzz")
 fi
 
+print_stage_times
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
