@@ -69,12 +69,16 @@ release_stage() {
   stage_names=() stage_seconds=() failed=()
   echo "=== release: two builds compared"
   if timed "release: two builds" tools/check-reproducible.sh "$build_root/reproducible"; then
-    echo "=== release: signed with a throwaway certificate and key"
+    echo "=== release: signed with a throwaway certificate and key, and time-stamped"
     timed "release: signing" tests/release/signed_release_test.sh "$build_root/reproducible" \
       || failed+=("release signing")
+    echo "=== release: the package manager's manifest against its schemas"
+    timed "release: manifest" /usr/bin/python3 tests/release/winget_manifest_test.py \
+      "$build_root/reproducible/first/dist" || failed+=("release manifest")
     echo "=== release: laid into the site and served with deploy/"
     timed "release: site" tests/release/published_site_test.sh "$build_root/reproducible" \
-      "$build_root/reproducible/first/dist" || failed+=("release site")
+      "$build_root/reproducible/first/dist" "$(cat "$build_root/reproducible/signing/fingerprint" 2>/dev/null)" \
+      || failed+=("release site")
   else
     failed+=("release reproducibility")
   fi
