@@ -78,17 +78,14 @@ bool FindCloseBox(HWND window, POINT& found) {
   return false;
 }
 
-void SendMouseButton(DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  SendInput(1, &input, sizeof input);
-}
-
+// A press and a release of the left button where the pointer is put.
 void ClickAtScreen(POINT point) {
   SetCursorPos(point.x, point.y);
-  SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-  SendMouseButton(MOUSEEVENTF_LEFTUP);
+  INPUT buttons[2] = {};
+  buttons[0].type = buttons[1].type = INPUT_MOUSE;
+  buttons[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  buttons[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, buttons, sizeof(INPUT));
 }
 
 INPUT Key(WORD virtualKey, bool up) {
