@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "horoscope_address.h"
+#include "program/horoscope_address.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "accessibility_client.h"
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "program_process.h"
 #include "scripted_server.h"
-#include "controls/dpi_scale.h"
+#include "drawing/dpi_scale.h"
 
 namespace {
 

@@ -1,5 +1,0 @@
-#include "horoscope_address.h"
-
-#include "build_settings.h"
-
-const char* ProgramHoroscopeAddress() { return HoroscopeBaseAddress; }
