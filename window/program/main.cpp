@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include "program/application.h"
-#include "build_settings.h"
 #include "drawing/com_apartment.h"
 #include "program/error_guard.h"
 #include "main_window/fixed_texts.h"
 #include "main_window/form1.h"
+#include "program/horoscope_address.h"
 #include "horoscope_fetch.h"
 #include "main_window/remembered_inputs.h"
 #include "program/running_mark.h"
@@ -30,7 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
-    HoroscopeFetch horoscopePages(HoroscopeBaseAddress);
+    HoroscopeFetch horoscopePages(ProgramHoroscopeAddress());
     const RememberedInputs rememberedInputs;
     MarkStartupPhase("application window, HTTP client, registry key");
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
