@@ -1,6 +1,6 @@
 // How the system libraries that the program delay-loads are loaded, and
 // what happens when one cannot be (cmake/DelayLoad.cmake makes the links).
-// COM (ole32) is loaded once the window has shown (main.cpp), the
+// COM (ole32) is loaded once the window has shown (program/main.cpp), the
 // accessibility and automation libraries (oleacc, oleaut32) at the first
 // WM_GETOBJECT, the sockets (ws2_32) at the first fetch.
 //
