@@ -6,9 +6,9 @@
 #include "build_settings.h"
 #include "controls/com_apartment.h"
 #include "error_guard.h"
+#include "fetched_pages.h"
 #include "fixed_texts.h"
 #include "form1.h"
-#include "horoscope_fetch.h"
 #include "remembered_inputs.h"
 #include "running_mark.h"
 #include "startup_marks.h"
@@ -27,7 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
-    HoroscopeFetch horoscopePages(HoroscopeBaseAddress);
+    FetchedPages horoscopePages(HoroscopeBaseAddress);
     const RememberedInputs rememberedInputs;
     MarkStartupPhase("application window, HTTP client, registry key");
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);
