@@ -6,7 +6,10 @@
 #   dist/orvessa-<version>-portable.zip  the program and a read-me, unpacked
 #                                        anywhere, no installation
 #   dist/SHA256SUMS                      the checksums of the three
-#   dist/SHA256SUMS.asc                  its OpenPGP signature, when signing
+#   dist/SHA256SUMS.asc                  its OpenPGP signature, when signing,
+#   dist/orvessa-signing-key.asc         and the public key that made it
+#   dist/winget/                         the Windows Package Manager manifest
+#                                        of the setup (version 1.12.0)
 #
 #   ./release.sh [--site DIR]
 # --site DIR lays the release into the site folder DIR as well (its home
@@ -36,7 +39,7 @@ root=$PWD
 source tools/install-deps.sh
 
 if [ $# -gt 0 ]; then
-  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 orvessa_install_deps
@@ -119,12 +122,18 @@ mkdir dist
 cp "$ship/orvessa.exe" "$ship/$setup_name" "$ship/$zip_name" dist/
 (cd dist && sha256sum orvessa.exe "$setup_name" "$zip_name" >SHA256SUMS)
 if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
+  # The key published beside the signature must be the one that made it.
+  [ "$(gpg --batch --with-colons --list-secret-keys "$ORVESSA_GPG_KEY" | grep -c '^sec:')" = 1 ] \
+    || { echo "ORVESSA_GPG_KEY must name exactly one secret key"; exit 1; }
   gpg --batch --yes --local-user "$ORVESSA_GPG_KEY" --armor --detach-sign \
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
+  gpg --batch --armor --export-options export-minimal --export "$ORVESSA_GPG_KEY" \
+    >dist/orvessa-signing-key.asc
 fi
+tools/write-winget-manifest.py dist/winget "dist/$setup_name"
 
 echo "Release of $(git rev-parse --short HEAD):"
-for file in dist/*; do
+for file in $(find dist -type f | sort); do
   echo "  $PWD/$file"
 done
 if [ -n "$sign" ]; then

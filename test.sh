@@ -88,10 +88,14 @@ fi
 if wants release; then
   echo "=== release: two builds compared"
   if tools/check-reproducible.sh "$build_root/reproducible"; then
-    echo "=== release: signed with a throwaway certificate and key"
+    echo "=== release: signed with a throwaway certificate and key, and time-stamped"
     tests/release/signed_release_test.sh "$build_root/reproducible" || failed+=("release signing")
+    echo "=== release: the package manager's manifest against its schemas"
+    /usr/bin/python3 tests/release/winget_manifest_test.py "$build_root/reproducible/first/dist" \
+      || failed+=("release manifest")
     echo "=== release: laid into the site and served with deploy/"
     tests/release/published_site_test.sh "$build_root/reproducible" "$build_root/reproducible/first/dist" \
+      "$(cat "$build_root/reproducible/signing/fingerprint" 2>/dev/null)" \
       || failed+=("release site")
   else
     failed+=("release reproducibility")

@@ -33,8 +33,9 @@ done
 first=${clones[0]}/dist second=${clones[1]}/dist
 status=0
 # An OpenPGP signature (SHA256SUMS.asc) carries the time it was made, so
-# it is checked with gpg --verify, not compared.
-for file in $(cd "$first" && ls | grep -v '\.asc$'); do
+# it is checked with gpg --verify, not compared. Every other file counts,
+# the package manager's manifest in dist/winget/ too.
+for file in $(cd "$first" && find . -type f ! -name SHA256SUMS.asc | sed 's|^\./||' | sort); do
   if cmp -s "$first/$file" "$second/$file"; then
     echo "same       $file"
   else

@@ -10,6 +10,7 @@ orvessa_packages=(
   llvm-14    # llvm-profdata-14 and llvm-cov-14, for tools/fuzz-coverage.sh
   nsis       # the installer
   osslsigncode openssl gnupg  # signing a release, and the throwaway keys of its test
+  python3-jsonschema python3-yaml  # the package manager manifest checked against its schemas
   stress-ng  # every core busy, for the tests that must hold on a loaded machine
   dnsmasq-base nftables iproute2  # the network bench: a name server, faults, namespaces
 )

@@ -2,18 +2,24 @@
 """tools/check-site.sh against a good site, a dead port, a site whose pages
 lack the text marker, and addresses that are not horoscope addresses: one
 line per sign, each saying what a user of that sign would get, and the exit
-code that a publishing script can stop on.
+code that a publishing script can stop on. Then the home page and the
+downloads: a good release, unsigned and signed, passes; each thing a user
+would get wrong (a changed file, a bad or foreign signature, an untrusted
+certificate, ...) fails with its own line.
 
   check_site_test.py CHECK_SITE_TOOL
 The good site is the bundled one on the nginx that ./test.sh starts
 (ORVESSA_NGINX_ADDRESS); without it that case is skipped.
 """
+import hashlib
 import http.server
 import os
 import pathlib
 import socket
+import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -49,35 +55,90 @@ class PagesWithoutMarker(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def run_site(files):
-    """Serves files, {path: (content type, body)}, on a loopback port until
-    the returned server is shut down."""
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            if self.path not in files:
-                self.send_error(404)
-                return
-            content_type, body = files[self.path]
-            self.send_response(200)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+class Served:
+    """Serves files, {path: (content type, body)}, on two loopback ports,
+    over HTTP and over HTTPS with certificate, until closed. The files may
+    be changed while it serves."""
 
-        def log_message(self, *args):
-            pass
+    def __init__(self, certificate, key):
+        self.files = {}
+        files = self.files
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    return server
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path not in files:
+                    self.send_error(404)
+                    return
+                content_type, body = files[self.path]
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.servers = [http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler) for _ in "12"]
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(certificate, key)
+        self.servers[1].socket = tls.wrap_socket(self.servers[1].socket, server_side=True)
+        self.address = "http://127.0.0.1:%d" % self.servers[0].server_address[1]
+        self.downloads_address = "https://127.0.0.1:%d/downloads/" % self.servers[1].server_address[1]
+        for server in self.servers:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    def close(self):
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
 
 
-def released_site():
+class Keys:
+    """A throwaway TLS certificate for 127.0.0.1, and two throwaway OpenPGP
+    keys: the release's and a stranger's."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.certificate, self.tls_key = folder / "cert.pem", folder / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", str(self.tls_key), "-out", str(self.certificate)],
+                       check=True, capture_output=True)
+        self.gnupg = folder / "gnupg"
+        self.gnupg.mkdir(mode=0o700)
+        self.fingerprint = {}
+        for who in ["release", "stranger"]:
+            self.gpg("--passphrase", "", "--quick-gen-key", "%s <%s@orvessa.invalid>" % (who, who),
+                     "ed25519", "sign", "1d")
+            listed = self.gpg("--with-colons", "--list-keys", "%s@orvessa.invalid" % who).decode()
+            self.fingerprint[who] = next(l.split(":")[9] for l in listed.splitlines()
+                                         if l.startswith("fpr:"))
+
+    def gpg(self, *arguments, data=None):
+        return subprocess.run(["gpg", "--batch", "--quiet", *arguments], check=True,
+                              capture_output=True, input=data,
+                              env=dict(os.environ, GNUPGHOME=str(self.gnupg))).stdout
+
+    def sign(self, who, data):
+        return self.gpg("--local-user", self.fingerprint[who], "--armor", "--detach-sign",
+                        "--output", "-", "-", data=data)
+
+    def public_key(self, who):
+        return self.gpg("--armor", "--export", self.fingerprint[who])
+
+    def close(self):
+        subprocess.run(["gpgconf", "--kill", "all"], capture_output=True,
+                       env=dict(os.environ, GNUPGHOME=str(self.gnupg)))
+
+
+TYPES = {".exe": "application/vnd.microsoft.portable-executable", ".zip": "application/zip"}
+
+
+def released_site(downloads_address, keys=None):
     """The home page and downloads as sample-site/lay-release.py writes them
-    for a release of two small files."""
-    import hashlib
-    import tempfile
+    for a release of two small files, signed by the release key when keys
+    are given."""
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         dist = work / "dist"
@@ -87,38 +148,58 @@ def released_site():
         (dist / "SHA256SUMS").write_text("".join(
             "%s  %s\n" % (hashlib.sha256((dist / n).read_bytes()).hexdigest(), n)
             for n in ["orvessa-9.9.9.9-setup.exe", "orvessa-9.9.9.9-portable.zip"]))
+        if keys:
+            (dist / "SHA256SUMS.asc").write_bytes(keys.sign("release", (dist / "SHA256SUMS").read_bytes()))
+            (dist / "orvessa-signing-key.asc").write_bytes(keys.public_key("release"))
         subprocess.run([sys.executable, str(ROOT / "sample-site" / "lay-release.py"),
-                        str(work / "site"), str(dist)], check=True)
+                        "--downloads-address", downloads_address, str(work / "site"), str(dist)],
+                       check=True)
         site = work / "site"
-        return {
-            "/": ("text/html; charset=utf-8", (site / "index.html").read_bytes()),
-            "/forecast.png": ("image/png", (site / "forecast.png").read_bytes()),
-            "/downloads/orvessa-9.9.9.9-setup.exe":
-                ("application/vnd.microsoft.portable-executable", b"MZ setup"),
-            "/downloads/orvessa-9.9.9.9-portable.zip": ("application/zip", b"PK portable"),
-            "/downloads/SHA256SUMS": ("text/plain; charset=utf-8", (dist / "SHA256SUMS").read_bytes()),
-        }
+        files = {"/": ("text/html; charset=utf-8", (site / "index.html").read_bytes()),
+                 "/forecast.png": ("image/png", (site / "forecast.png").read_bytes())}
+        for file in (site / "downloads").iterdir():
+            files["/downloads/" + file.name] = (TYPES.get(file.suffix, "text/plain; charset=utf-8"),
+                                                file.read_bytes())
+        return files
 
 
 class HomePageAndDownloads(unittest.TestCase):
     """The site's check beyond the signs' pages: what a user who comes to
-    download the program gets. Run on a small site served here, with the
-    pages check skipped by its own verdict (the pages are not served)."""
+    download the program gets. Run on a small site served here, the home
+    page over HTTP and the downloads over HTTPS, with the pages check
+    skipped by its own verdict (the pages are not served)."""
 
-    def check(self, files):
-        server = run_site(files)
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.keys = Keys(pathlib.Path(cls.folder.name))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.keys.close()
+        cls.folder.cleanup()
+
+    def check(self, signed=False, spoil=lambda served, files: None, options=None):
+        """Lays a release, spoils it, and runs the check with options (by
+        default the test's certificate and, for a signed release, the
+        release key): its exit code and its lines."""
+        served = Served(self.keys.certificate, self.keys.tls_key)
         try:
-            address = "http://127.0.0.1:%d" % server.server_address[1]
+            served.files.update(released_site(served.downloads_address, self.keys if signed else None))
+            spoil(served, served.files)
+            if options is None:
+                options = ["--cacert", str(self.keys.certificate)]
+                if signed:
+                    options += ["--key", self.keys.fingerprint["release"]]
             done = subprocess.run([sys.executable, str(ROOT / "tools" / "check-site" /
-                                                       "check_home_and_downloads.py"), address],
+                                                       "check_home_and_downloads.py"),
+                                   *options, served.address],
                                   capture_output=True, text=True, timeout=300)
         finally:
-            server.shutdown()
-            server.server_close()
+            served.close()
         return done.returncode, done.stdout
 
     def test_the_committed_home_page_is_the_one_its_frame_gives(self):
-        import tempfile
         with tempfile.TemporaryDirectory() as site:
             subprocess.run([sys.executable, str(ROOT / "sample-site" / "lay-release.py"), site],
                            check=True)
@@ -127,27 +208,80 @@ class HomePageAndDownloads(unittest.TestCase):
                          "run sample-site/lay-release.py sample-site after editing src/home.html")
 
     def test_a_release_laid_into_the_site_passes(self):
-        code, out = self.check(released_site())
-        self.assertEqual(code, 0, out)
-        for path in ["/", "/forecast.png", "/downloads/SHA256SUMS",
-                     "/downloads/orvessa-9.9.9.9-setup.exe", "/downloads/orvessa-9.9.9.9-portable.zip"]:
-            self.assertIn("ok   %s " % path, out)
+        downloads = ["/downloads/SHA256SUMS", "/downloads/orvessa-9.9.9.9-setup.exe",
+                     "/downloads/orvessa-9.9.9.9-portable.zip"]
+        for signed, extra in [(False, []), (True, ["/downloads/SHA256SUMS.asc"])]:
+            with self.subTest(signed=signed):
+                code, out = self.check(signed)
+                self.assertEqual(code, 0, out)
+                for path in ["/", "/forecast.png", *downloads, *extra]:
+                    self.assertIn("ok   %s " % path, out)
+        self.assertIn("a good OpenPGP signature of SHA256SUMS by %s" % self.keys.fingerprint["release"], out)
 
     def test_what_a_user_would_get_wrong_fails(self):
-        setup = "/downloads/orvessa-9.9.9.9-setup.exe"
+        setup_name = "orvessa-9.9.9.9-setup.exe"
+        setup = "/downloads/" + setup_name
+        sums, signature = "/downloads/SHA256SUMS", "/downloads/SHA256SUMS.asc"
+        key = "/downloads/orvessa-signing-key.asc"
+        keys = self.keys
+        stranger = keys.fingerprint["stranger"]
+
+        def replace(path, body):
+            return lambda served, f: f.update({path: (f[path][0], body(f[path][1]))})
+
+        def together(*spoils):
+            return lambda served, f: [spoil(served, f) for spoil in spoils]
+
+        # The stranger's key and signature of the right SHA256SUMS.
+        strangers_signing = together(
+            replace(key, lambda b: keys.public_key("stranger")),
+            lambda s, f: f.update({signature: (f[signature][0], keys.sign("stranger", f[sums][1]))}))
+
+        def page(old, new):
+            return lambda served, f: f.update({"/": (f["/"][0], f["/"][1].replace(old(served), new(served)))})
+
+        def grouped(fingerprint):
+            return " ".join(fingerprint[i:i + 4] for i in range(0, 40, 4)).encode()
+
+        # (what is wrong, signed, what is spoilt, options (None: the right
+        # ones), the line that says so)
         cases = [
-            ("a file changed after its checksum", setup,
-             lambda f: f.update({setup: (f[setup][0], b"MZ tampered")}), "does not match its checksum"),
-            ("the setup sent as a web page", setup,
-             lambda f: f.update({setup: ("text/html", f[setup][1])}), "comes as 'text/html'"),
-            ("no picture", "/forecast.png", lambda f: f.pop("/forecast.png"), "answers 404"),
-            ("no home page", "/", lambda f: f.pop("/"), "answers 404"),
+            ("a file changed after its checksum", False, replace(setup, lambda b: b"MZ tampered"), None,
+             setup, "does not match its checksum"),
+            ("the setup sent as a web page", False,
+             lambda s, f: f.update({setup: ("text/html", f[setup][1])}), None, setup, "comes as 'text/html'"),
+            ("no picture", False, lambda s, f: f.pop("/forecast.png"), None, "/forecast.png", "answers 404"),
+            ("no home page", False, lambda s, f: f.pop("/"), None, "/", "answers 404"),
+            ("the setup linked over plain HTTP", False,
+             page(lambda s: (s.downloads_address + setup_name).encode(),
+                  lambda s: (s.downloads_address + setup_name).replace("https:", "http:").encode()), None,
+             setup, "is linked over plain HTTP"),
+            ("an HTTPS certificate the check does not trust", False, lambda s, f: None, [],
+             "/downloads/SHA256SUMS", "no answer ([SSL: CERTIFICATE_VERIFY_FAILED]"),
+            ("a BAD signature: the release key's, of another file", True,
+             replace(signature, lambda b: keys.sign("release", b"another file\n")), None,
+             signature, "BAD signature"),
+            ("a signature by a foreign key", True, replace(signature, lambda b: keys.sign("stranger", b"")),
+             None, signature, "signed by another key (key id"),
+            ("the signature and the key file both a foreign key's", True, strangers_signing,
+             None, signature, "signed by another key, %s" % stranger),
+            ("the page showing a foreign key, signature and key file too", True,
+             together(strangers_signing,
+                      page(lambda s: grouped(keys.fingerprint["release"]), lambda s: grouped(stranger))),
+             None, "/", "shows the signing key %s, not %s" % (stranger, keys.fingerprint["release"])),
+            ("the signature missing though the page links it", True, lambda s, f: f.pop(signature), None,
+             signature, "answers 404"),
+            ("a signature that is not OpenPGP", True, replace(signature, lambda b: b"signed, honestly\n"),
+             None, signature, "is not an OpenPGP signature"),
+            ("a signed page checked without its key", True, lambda s, f: None,
+             ["--cacert", str(keys.certificate)], signature, "no signing key to check it against"),
+            ("an unsigned page checked with a key", False, lambda s, f: None,
+             ["--cacert", str(keys.certificate), "--key", keys.fingerprint["release"]], signature,
+             "the home page links to no signature, though a signing key was given"),
         ]
-        for name, path, spoil, reason in cases:
+        for name, signed, spoil, options, path, reason in cases:
             with self.subTest(name):
-                files = released_site()
-                spoil(files)
-                code, out = self.check(files)
+                code, out = self.check(signed, spoil, options)
                 self.assertEqual(code, 1, out)
                 self.assertIn("FAIL %s %s" % (path, reason), out)
 

@@ -8,20 +8,32 @@
 #  - SHA256SUMS lists the three files, the zip holds the signed program, and
 #    SHA256SUMS.asc is a good signature of SHA256SUMS by that key;
 #  - two clones signed with the same key give the same bytes;
-#  - ./release.sh --site lays it into a site folder, the home page listing it.
+#  - ./release.sh --site lays it into a site folder, the home page listing it
+#    with the signing key's fingerprint;
+#  - signed again with ORVESSA_SIGN_TIMESTAMP_URL naming a time-stamp server
+#    made here (tests/release/timestamp_server.py, RFC 3161 by openssl ts),
+#    the three files carry its time stamp, and their signatures still verify
+#    at a time after the signing certificate has expired; a file without
+#    one does not.
 #
 #   tests/release/signed_release_test.sh WORKDIR
 # WORKDIR is tools/check-reproducible.sh's: its two clones have built the
 # unsigned release already, so these builds only sign and pack again.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(cd "$1" && pwd)
 clones=("$work/first" "$work/second/one/level/deeper")
 keys=$work/signing
 rm -rf "$keys"
-mkdir -p "$keys/gnupg"
+mkdir -p "$keys/gnupg" "$keys/tsa"
 chmod 700 "$keys/gnupg"
 export GNUPGHOME=$keys/gnupg
-trap 'gpgconf --kill gpg-agent >/dev/null 2>&1 || true' EXIT
+tsa_pid=
+stop() {
+  gpgconf --kill gpg-agent >/dev/null 2>&1 || true
+  [ -z "$tsa_pid" ] || { kill "$tsa_pid" 2>/dev/null; wait "$tsa_pid" 2>/dev/null; } || true
+}
+trap stop EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orvessa test signer" \
@@ -32,6 +44,12 @@ openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/s
   -passout "file:$keys/password"
 gpg --batch --quiet --passphrase '' --quick-gen-key "Orvessa test <release@orvessa.invalid>" \
   ed25519 sign 1d 2>/dev/null
+fingerprint=$(gpg --batch --with-colons --list-keys release@orvessa.invalid 2>/dev/null | awk -F: '/^fpr:/ { print $10; exit }')
+echo "$fingerprint" >"$keys/fingerprint"  # for the published site's check
+# The time-stamping authority: a certificate of its own, for time stamping only.
+openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orvessa test time-stamping authority" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=critical,timeStamping" \
+  -keyout "$keys/tsa/tsa.key" -out "$keys/tsa/tsa.pem" 2>/dev/null
 export ORVESSA_SIGN_PKCS12=$keys/signer.p12 ORVESSA_SIGN_PASSWORD_FILE=$keys/password
 export ORVESSA_GPG_KEY=release@orvessa.invalid
 
@@ -86,14 +104,47 @@ gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log"
   || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
 echo "ok   SHA256SUMS lists the three files and its signature verifies"
 
-for file in $(cd "$dist" && ls); do
+[ "$(gpg --batch --with-colons --import-options show-only --import "$dist/orvessa-signing-key.asc" 2>/dev/null \
+      | awk -F: '/^fpr:/ { print $10; exit }')" = "$fingerprint" ] \
+  || fail "orvessa-signing-key.asc is not the key that signs"
+for file in $(cd "$dist" && find . -maxdepth 1 -type f | sed 's|^\./||'); do
   cmp -s "$dist/$file" "$site/downloads/$file" || fail "--site: downloads/$file is not the release's"
 done
-grep -q 'href="downloads/SHA256SUMS.asc"' "$site/index.html" || fail "--site: the home page lacks the signature"
+grep -q 'href="https://www.orvessa.ru/downloads/SHA256SUMS.asc"' "$site/index.html" || fail "--site: the home page lacks the signature"
+grep -q "$(echo "$fingerprint" | sed 's/..../& /g; s/ $//')" "$site/index.html" || fail "--site: the home page lacks the key's fingerprint"
 grep -q "$(cut -c1-64 "$dist/SHA256SUMS" | head -n 1)" "$site/index.html" || fail "--site: the home page lacks the checksums"
 echo "ok   ./release.sh --site lays the signed release into the site"
 
-for file in $(cd "$dist" && ls | grep -v '\.asc$'); do
+for file in $(cd "$dist" && find . -type f ! -name SHA256SUMS.asc | sed 's|^\./||'); do
   cmp -s "$dist/$file" "${clones[1]}/dist/$file" || fail "signed $file differs between the clones"
 done
 echo "ok   two clones signed with the same key give the same bytes"
+
+# With a time stamp. Verified at a time after the signing certificate's
+# end (two days): only the time stamp's own time can make it pass then.
+# osslsigncode verify must say the stamp's signature verified, by this
+# authority.
+after_expiry=$(( $(date +%s) + 5 * 86400 ))
+verify_timestamp() {  # FILE
+  osslsigncode verify -CAfile "$keys/cert.pem" -TSA-CAfile "$keys/tsa/tsa.pem" -time "$after_expiry" \
+    -in "$1" >"$keys/verify-timestamp.log" 2>&1 \
+    && grep -q "^Timestamp Server Signature verification: ok" "$keys/verify-timestamp.log" \
+    && grep -q "Subject: .*CN *= *Orvessa test time-stamping authority" "$keys/verify-timestamp.log"
+}
+# Without one, the same check must fail: the second clone has none.
+! verify_timestamp "${clones[1]}/dist/orvessa.exe" || fail "a signature without a time stamp passes the time-stamp check"
+python3 "$root/tests/release/timestamp_server.py" "$keys/tsa" 2>"$keys/tsa/server.log" &
+tsa_pid=$!
+for _ in $(seq 300); do
+  [ -s "$keys/tsa/address" ] && break
+  kill -0 "$tsa_pid" 2>/dev/null || { cat "$keys/tsa/server.log"; fail "the time-stamp server did not start"; }
+  sleep 0.1
+done
+[ -s "$keys/tsa/address" ] || fail "the time-stamp server gave no address"
+(cd "$first" && BUILD_ROOT= ORVESSA_SIGN_TIMESTAMP_URL=$(cat "$keys/tsa/address") ./release.sh) \
+  >"$first/timestamped-release.log" 2>&1 \
+  || { tail -n 30 "$first/timestamped-release.log"; fail "signed release with a time stamp"; }
+for file in "$dist/orvessa.exe" "$ship/uninstall.exe" "$dist/$setup"; do
+  verify_timestamp "$file" || { cat "$keys/verify-timestamp.log"; fail "$(basename "$file"): no valid time stamp"; }
+  echo "ok   $(basename "$file") time-stamped, verifies after the certificate's end"
+done
