@@ -26,6 +26,7 @@
 
 #include "horoscope_fetch.h"
 #include "ratio_report.h"
+#include "loopback_listener.h"
 #include "scripted_server.h"
 #include "socket.h"
 
@@ -109,7 +110,7 @@ void KeptFetchWithOrvessa(benchmark::State& state, std::size_t size) {
 // The look for a pending close that a kept fetch makes first, on an idle
 // connection to the same server, where it waits its whole millisecond.
 void CloseLook(benchmark::State& state) {
-  TcpSocket connection = TcpSocket::Connect("127.0.0.1", ServerPort(), std::chrono::seconds(5));
+  TcpSocket connection = ConnectWithin("127.0.0.1", ServerPort(), std::chrono::seconds(5));
   if (!connection.IsOpen()) {
     state.SkipWithError("no connection");
     return;
@@ -136,7 +137,7 @@ void CookieFloodWithOrvessa(benchmark::State& state) {
 // made in advance for its known length, nothing parsed.
 
 void BareReceiveLoop(benchmark::State& state, std::size_t size) {
-  TcpSocket connection = TcpSocket::Connect("127.0.0.1", ServerPort(), std::chrono::seconds(5));
+  TcpSocket connection = ConnectWithin("127.0.0.1", ServerPort(), std::chrono::seconds(5));
   const std::string request = "GET " + PathOf(PageNameOf(size)) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   const std::size_t answerSize = OkAnswer(BodyOf(size)).size();
   for (auto _ : state) {

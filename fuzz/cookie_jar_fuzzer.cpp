@@ -2,8 +2,9 @@
 // properties that hold for whatever the server sends:
 //   - a Cookie header is empty or "name=value" pairs joined by "; ", one
 //     pair per stored cookie at most, no pair holding a ";", none with a
-//     name and value over 4096 bytes, and 8182 bytes at most in all (a
-//     Cookie line of 8 KiB);
+//     name and value over 4096 bytes, none holding a CR, LF or NUL (which
+//     would break the request's Cookie line), and 8182 bytes at most in all
+//     (a Cookie line of 8 KiB);
 //   - the same values with "; Secure" added are stored but never sent,
 //     since the connection is plain HTTP;
 //   - the jar never holds more than its cap, however many cookies come;
@@ -101,6 +102,8 @@ std::chrono::seconds TakeWait(std::string& line) {
 
 void CheckHeaderShape(const std::string& header, std::size_t stored) {
   Expect(header.size() <= CookieJar::kMaxCookieHeaderValueBytes, "a Cookie header over 8 KiB");
+  Expect(header.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+         "a Cookie header holding CR, LF or NUL");
   if (header.empty()) return;
   std::size_t pairs = 0;
   std::size_t from = 0;

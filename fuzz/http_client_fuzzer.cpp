@@ -43,6 +43,7 @@
 #include "http_request_writer.h"
 #include "http_response_parser.h"
 #include "http_text.h"
+#include "loopback_listener.h"
 #include "socket.h"
 
 namespace {
@@ -142,8 +143,8 @@ std::vector<std::string_view> Slices(std::string_view bytes, std::uint32_t seed)
   return slices;
 }
 
-TcpListener& Listener() {
-  static TcpListener listener;
+LoopbackListener& Listener() {
+  static LoopbackListener listener;
   static const bool listening = listener.Listen(0);
   Expect(listening, "the server cannot listen on loopback");
   return listener;
@@ -249,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decisions[i] = Decide(answers[i], maxBodyBytes);
   }
 
-  const ServerAddress server{"127.0.0.1", Listener().Port()};
+  // A name, so that the address list stands for its lookup.
+  const ServerAddress server{"horoscope.test", Listener().Port()};
   FetchLimits limits;
   limits.totalTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(kBound);
   limits.maxBodyBytes = maxBodyBytes;
@@ -257,7 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoopbackServer loopback(answers, sliceSeed);
   {
     const std::vector<std::string>& addresses = kAddressLists[(flags >> 4) & 3];
-    HttpClient client(server, limits, [&addresses](const std::string&, SteadyTime) { return addresses; });
+    HttpClient client(server, limits, [addresses](const std::string&, AddressFamily family) {
+      return family == AddressFamily::kIpv4 ? addresses : std::vector<std::string>{};
+    });
     CookieJar reference;
     for (int i = 0; i < 2; ++i) {
       const CookieJar::Clock::time_point now = CookieJar::Clock::now();

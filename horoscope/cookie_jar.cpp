@@ -1,6 +1,4 @@
-// Our own small jar: the program depends on nothing beyond the standard
-// library, and it needs only the RFC 6265 rules for one plain-HTTP server.
-// It knows no public-suffix list; with one fixed server that only matters
+// The jar knows no public-suffix list; with one fixed server that only matters
 // for a Domain attribute naming a suffix of its host, which it then accepts.
 #include "cookie_jar.h"
 
@@ -20,6 +18,16 @@ bool IsIpAddress(std::string_view host) {
   if (host.find(':') != std::string_view::npos) return true;  // IPv6
   return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
     return (c >= '0' && c <= '9') || c == '.';
+  });
+}
+
+// A control character other than HTAB (RFC 6265bis section 5.6). A cookie
+// whose name or value holds one is ignored whole: sent back, a CR or a NUL
+// would break our Cookie line, or make a server refuse every later request.
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u < 0x20 && u != '\t') || u == 0x7F;
   });
 }
 
@@ -94,6 +102,7 @@ void CookieJar::Store(std::string_view header, std::string_view requestHost, std
   std::string_view name = TrimBlanks(nameValue.substr(0, equals));
   std::string_view value = TrimBlanks(nameValue.substr(equals + 1));
   if (name.empty() || name.size() + value.size() > kMaxNameAndValueBytes) return;
+  if (HoldsControlCharacter(name) || HoldsControlCharacter(value)) return;
 
   Attributes attributes;
   while (!unparsed.empty()) {

@@ -42,8 +42,9 @@ class CookieJar {
   CookieJar& operator=(const CookieJar&) = delete;
 
   // One Set-Cookie (or Set-Cookie2) header value, from an answer to a
-  // request for requestPath on requestHost. Ignored when it is malformed
-  // or its Domain does not cover the host.
+  // request for requestPath on requestHost. Ignored when it is malformed,
+  // its name or value holds a control character other than HTAB, or its
+  // Domain does not cover the host.
   void Store(std::string_view setCookieHeaderValue, std::string_view requestHost,
              std::string_view requestPath, Clock::time_point now);
 

@@ -22,9 +22,20 @@ struct FetchLimits {
   // The name lookup on its own, inside the total: a name server that does
   // not answer costs this much, not the system resolver's retries.
   std::chrono::milliseconds lookupTimeout{5'000};
+  // How long connecting waits for the AAAA answer once the A answer has
+  // come (RFC 8305 section 3, the resolution delay); the AAAA answer that
+  // comes later still joins the connects.
+  std::chrono::milliseconds resolutionDelay{50};
   // How long one connect attempt has to itself before the next address is
   // tried alongside it (RFC 8305 section 5 recommends 250 ms).
   std::chrono::milliseconds connectAttemptDelay{250};
+  // A kept connection idle longer than this is closed and a new one made
+  // for the next fetch. Servers forget idle connections after a while
+  // (nginx after 75 s, others sooner), and so do NATs and a laptop that
+  // slept; when the close or reset that says so is lost, a request on the
+  // old connection fails, and the fetch sends each request once. Below the
+  // common 75 s, so a connection is given up before most servers do.
+  std::chrono::milliseconds keptConnectionMaxIdle{60'000};
   // A body longer than this fails; exactly this many bytes is fine.
   std::size_t maxBodyBytes = 8 * 1024 * 1024;
 };

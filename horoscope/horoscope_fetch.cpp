@@ -10,12 +10,12 @@ struct HoroscopeFetch::State {
 };
 
 HoroscopeFetch::HoroscopeFetch(std::string baseAddress)
-    : HoroscopeFetch(std::move(baseAddress), kDefaultFetchLimits, ResolveWithSystem) {}
+    : HoroscopeFetch(std::move(baseAddress), kDefaultFetchLimits, LookUpWithSystem) {}
 
-HoroscopeFetch::HoroscopeFetch(std::string baseAddress, FetchLimits limits, HostResolver resolver)
+HoroscopeFetch::HoroscopeFetch(std::string baseAddress, FetchLimits limits, FamilyLookup lookup)
     : state_(std::make_unique<State>()) {
   if (std::optional<ServerAddress> server = ParseBaseAddress(baseAddress)) {
-    state_->client.emplace(std::move(*server), limits, std::move(resolver));
+    state_->client.emplace(std::move(*server), limits, std::move(lookup));
   }
 }
 

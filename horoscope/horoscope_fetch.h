@@ -13,8 +13,8 @@ class HoroscopeFetch {
  public:
   // baseAddress: "http://host" or "http://host:port", no path, no closing slash.
   explicit HoroscopeFetch(std::string baseAddress);
-  // With other bounds and another name resolver, for tests.
-  HoroscopeFetch(std::string baseAddress, FetchLimits limits, HostResolver resolver = ResolveWithSystem);
+  // With other bounds and another name lookup, for tests.
+  HoroscopeFetch(std::string baseAddress, FetchLimits limits, FamilyLookup lookup = LookUpWithSystem);
   ~HoroscopeFetch();
   HoroscopeFetch(const HoroscopeFetch&) = delete;
   HoroscopeFetch& operator=(const HoroscopeFetch&) = delete;

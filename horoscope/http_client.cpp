@@ -1,8 +1,3 @@
-// Written here rather than taken from an HTTP library: the program depends
-// on nothing beyond the standard library and the platform's sockets, and it
-// must send the horoscope server exactly the request it expects, header for
-// header, and treat every answer by the fetch's own rules (no redirect
-// followed, no retry, every wait bounded).
 #include "http_client.h"
 
 #include <algorithm>
@@ -36,8 +31,8 @@ bool IsSafeRequestPath(std::string_view path) {
 
 }  // namespace
 
-HttpClient::HttpClient(ServerAddress server, FetchLimits limits, HostResolver resolver)
-    : server_(std::move(server)), limits_(limits), resolver_(std::move(resolver)), lineBuffer_(kLineBufferBytes) {}
+HttpClient::HttpClient(ServerAddress server, FetchLimits limits, FamilyLookup lookup)
+    : server_(std::move(server)), limits_(limits), lookup_(std::move(lookup)), lineBuffer_(kLineBufferBytes) {}
 
 std::optional<std::string> HttpClient::Get(std::string_view path) {
   if (!IsSafeRequestPath(path)) return std::nullopt;
@@ -47,7 +42,8 @@ std::optional<std::string> HttpClient::Get(std::string_view path) {
 
 bool HttpClient::Connect(SteadyTime deadline) {
   SteadyTime lookupDeadline = std::min(deadline, std::chrono::steady_clock::now() + limits_.lookupTimeout);
-  std::vector<std::string> addresses = resolver_(server_.host, lookupDeadline);
+  HostLookup addresses(server_.host, lookup_, lookupDeadline);
+  if (!addresses.WaitForFirstAddresses(limits_.resolutionDelay)) return false;
   connection_ =
       TcpSocket::ConnectToFirstThatAnswers(addresses, server_.port, limits_.connectAttemptDelay, deadline);
   return connection_.IsOpen();
@@ -57,7 +53,17 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path, SteadyTim
   CookieJar::Clock::time_point now = CookieJar::Clock::now();
   cookies_.DropExpired(now);
 
-  if (connection_.IsOpen() && connection_.PeerClosedOrSentUnasked()) connection_.Close();
+  // A kept connection goes when the server has closed it, or when it has
+  // been idle so long that the server may have forgotten it without the
+  // news reaching us. Nothing is retried: each fetch sends its request
+  // once, so the server sees one request per click and a failure costs one
+  // bound, never two. So a connection that may be dead is given up before
+  // the request, not tried and the request sent again after it failed.
+  if (connection_.IsOpen() &&
+      (std::chrono::steady_clock::now() - connectionLastUsed_ > limits_.keptConnectionMaxIdle ||
+       connection_.PeerClosedOrSentUnasked())) {
+    connection_.Close();
+  }
   if (!connection_.IsOpen() && !Connect(deadline)) return Abandon();
 
   std::string request = WriteHoroscopeRequest(path, server_, cookies_.CookieHeaderFor(server_.host, path, now));
@@ -108,6 +114,7 @@ std::optional<std::string> HttpClient::Exchange(std::string_view path, SteadyTim
   }
 
   if (peerClosed || !parser.ConnectionReusable()) connection_.Close();
+  connectionLastUsed_ = std::chrono::steady_clock::now();
   if (statusFailed) return std::nullopt;
   return parser.TakeBody();
 }

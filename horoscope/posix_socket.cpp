@@ -30,15 +30,6 @@ bool MakeNonBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-std::intptr_t NonBlockingOrClosed(int fd) {
-  if (fd < 0) return TcpSocket::kNoHandle;
-  if (!MakeNonBlocking(fd)) {
-    ::close(fd);
-    return TcpSocket::kNoHandle;
-  }
-  return fd;
-}
-
 }  // namespace
 
 bool Started() { return true; }
@@ -52,58 +43,42 @@ bool RunDetached(std::function<void()> work) {
   }
 }
 
+std::intptr_t NonBlockingOrClosed(int fd) {
+  if (fd < 0) return kNoSocket;
+  if (!MakeNonBlocking(fd)) {
+    ::close(fd);
+    return kNoSocket;
+  }
+  return fd;
+}
+
 std::intptr_t OpenStreamSocket(int family) {
   return NonBlockingOrClosed(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
 }
 
-std::intptr_t AcceptPending(std::intptr_t listener) {
-  return NonBlockingOrClosed(::accept4(Native(listener), nullptr, nullptr, SOCK_CLOEXEC));
-}
-
 void CloseSocket(std::intptr_t handle) { ::close(Native(handle)); }
-
-void AllowQuickRebind(std::intptr_t handle) {
-  int yes = 1;
-  setsockopt(Native(handle), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
-Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime deadline) {
-  while (true) {
-    pollfd entry{Native(handle), static_cast<short>(direction == Direction::kRead ? POLLIN : POLLOUT), 0};
-    int ready = poll(&entry, 1, MillisecondsLeft(deadline));
-    if (ready > 0) {
-      if (entry.revents & POLLNVAL) return Readiness::kError;
-      if (entry.revents & (POLLERR | POLLHUP)) return Readiness::kFailed;
-      return Readiness::kReady;
-    }
-    if (ready == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
-      continue;
-    }
-    if (errno != EINTR) return Readiness::kError;
-  }
-}
 
 // poll rather than select: select cannot watch a descriptor numbered past
 // FD_SETSIZE, and a process may hold that many files.
-Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended) {
+Readiness WaitForAny(std::span<const std::intptr_t> handles, Direction direction, SteadyTime deadline,
+                     std::span<Readiness> each) {
+  const short wanted = direction == Direction::kRead ? POLLIN : POLLOUT;
   std::vector<pollfd> entries;
-  for (std::intptr_t handle : connecting) entries.push_back({Native(handle), POLLOUT, 0});
-  ended.assign(connecting.size(), false);
+  for (std::intptr_t handle : handles) entries.push_back({Native(handle), wanted, 0});
   while (true) {
     int ready = poll(entries.data(), entries.size(), MillisecondsLeft(deadline));
     if (ready > 0) {
       for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].revents & POLLNVAL) return Readiness::kError;
-        ended[i] = entries[i].revents != 0;
+        const short seen = entries[i].revents;
+        if (seen & POLLNVAL) return Readiness::kError;
+        each[i] = (seen & (POLLERR | POLLHUP)) ? Readiness::kFailed
+                  : (seen & wanted)            ? Readiness::kReady
+                                               : Readiness::kTimedOut;
       }
       return Readiness::kReady;
     }
-    if (ready == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
-      continue;
-    }
-    if (errno != EINTR) return Readiness::kError;
+    if (ready < 0 && errno != EINTR) return Readiness::kError;
+    if (ready == 0 && std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
   }
 }
 
@@ -116,8 +91,6 @@ LastError LastErrorKind() {
     case EINTR:
     case EINPROGRESS:
       return LastError::kTryAgain;
-    case ECONNABORTED:
-      return LastError::kAbortedBeforeAccept;
     default:
       return LastError::kOther;
   }

@@ -1,12 +1,16 @@
-// The socket core: the race of connects with its time bound, sending,
-// receiving, listening and accepting, written once over the platform
-// functions of socket_platform.h. Every socket is non-blocking and every
-// wait has a deadline, so no call can hold the window longer than its bound.
+// The socket core: the race of connects with its time bound, sending and
+// receiving, written once over the platform functions of socket_platform.h.
+// Every socket is non-blocking and every wait has a deadline, so no call
+// can hold the window longer than its bound.
 #include <algorithm>
+#include <utility>
 
+#include "socket.h"
 #include "socket_platform.h"
 
 using namespace socket_platform;
+
+static_assert(TcpSocket::kNoHandle == kNoSocket);
 
 namespace {
 
@@ -20,7 +24,7 @@ int ClampedLength(std::size_t size) { return static_cast<int>(std::min(size, kMa
 // one of the first.
 constexpr std::size_t kMaxAddressesTried = 32;
 
-// The numeric address as the system's socket address, for connect and bind.
+// The numeric address as the system's socket address, for connect.
 addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -33,6 +37,12 @@ addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) 
 }
 
 bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
+
+// While the name lookups still answer, the wait for the connects under way
+// ends this often to take the addresses that came meanwhile: one wait
+// cannot watch both the sockets and the lookups, and looking costs nothing
+// a user would see, for the few seconds at most that a lookup is out.
+constexpr std::chrono::milliseconds kArrivalLook{10};
 
 // A connect that has ended: true when it made the connection. The socket's
 // own error says how it ended, whatever the wait reported.
@@ -65,19 +75,23 @@ ConnectStart StartConnect(const std::string& numericAddress, std::uint16_t port,
 
 }  // namespace
 
-std::vector<std::string> AlternatingFamilies(const std::vector<std::string>& numericAddresses) {
-  if (numericAddresses.empty()) return {};
-  bool firstIsIpv6 = IsIpv6(numericAddresses.front());
-  std::vector<std::string> first, second;
+void AttemptOrder::Add(const std::vector<std::string>& numericAddresses) {
   for (const std::string& address : numericAddresses) {
-    (IsIpv6(address) == firstIsIpv6 ? first : second).push_back(address);
+    if (!anyAdded_) firstIsIpv6_ = IsIpv6(address);
+    anyAdded_ = true;
+    (IsIpv6(address) ? ipv6_ : ipv4_).push_back(address);
   }
-  std::vector<std::string> order;
-  for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
-    if (i < first.size()) order.push_back(first[i]);
-    if (i < second.size()) order.push_back(second[i]);
-  }
-  return order;
+}
+
+std::optional<std::string> AttemptOrder::Next() {
+  bool ipv6 = lastWasIpv6_ ? !*lastWasIpv6_ : firstIsIpv6_;
+  if ((ipv6 ? ipv6_ : ipv4_).empty()) ipv6 = !ipv6;
+  std::deque<std::string>& family = ipv6 ? ipv6_ : ipv4_;
+  if (family.empty()) return std::nullopt;
+  std::string address = std::move(family.front());
+  family.pop_front();
+  lastWasIpv6_ = ipv6;
+  return address;
 }
 
 void TcpSocket::Close() {
@@ -85,25 +99,20 @@ void TcpSocket::Close() {
   handle_ = kNoHandle;
 }
 
-TcpSocket TcpSocket::Connect(const std::string& numericAddress, std::uint16_t port,
-                             std::chrono::milliseconds timeout) {
-  return ConnectToFirstThatAnswers({numericAddress}, port, timeout, std::chrono::steady_clock::now() + timeout);
-}
-
-TcpSocket TcpSocket::ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
+TcpSocket TcpSocket::ConnectToFirstThatAnswers(AddressSource& addresses, std::uint16_t port,
                                                std::chrono::milliseconds attemptDelay, SteadyTime deadline) {
   if (!Started()) return {};
-  std::vector<std::string> order = AlternatingFamilies(numericAddresses);
-  if (order.size() > kMaxAddressesTried) order.resize(kMaxAddressesTried);
-
+  AttemptOrder order;
+  std::size_t tried = 0;
   std::vector<TcpSocket> underWay;  // in the order started
-  std::size_t next = 0;             // the next address of order to try
   SteadyTime nextStart = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < deadline) {
-    bool addressesLeft = next < order.size();
+    order.Add(addresses.TakeArrived());
+    const bool addressesLeft = !order.Empty() && tried < kMaxAddressesTried;
     if (addressesLeft && (underWay.empty() || std::chrono::steady_clock::now() >= nextStart)) {
+      ++tried;
       std::intptr_t handle;
-      ConnectStart start = StartConnect(order[next++], port, handle);
+      ConnectStart start = StartConnect(*order.Next(), port, handle);
       TcpSocket attempt(handle);
       if (start == ConnectStart::kConnected) return attempt;
       if (start == ConnectStart::kUnderWay) {
@@ -112,21 +121,29 @@ TcpSocket TcpSocket::ConnectToFirstThatAnswers(const std::vector<std::string>& n
       }
       continue;  // after a failed start the next address goes at once
     }
-    if (underWay.empty()) return {};  // every address failed
+    const bool moreMayCome = addresses.MayGrow() && tried < kMaxAddressesTried;
+    if (underWay.empty()) {
+      if (!moreMayCome) return {};  // every address failed
+      addresses.WaitForArrival(deadline);
+      continue;
+    }
 
+    SteadyTime until = deadline;
+    if (addressesLeft) until = std::min(until, nextStart);
+    if (moreMayCome) until = std::min(until, std::chrono::steady_clock::now() + kArrivalLook);
     std::vector<std::intptr_t> handles;
     for (const TcpSocket& attempt : underWay) handles.push_back(attempt.handle_);
-    std::vector<bool> ended;
-    Readiness ready = WaitForConnects(handles, addressesLeft ? std::min(nextStart, deadline) : deadline, ended);
+    std::vector<Readiness> each(handles.size());
+    Readiness ready = WaitForAny(handles, Direction::kWrite, until, each);
     if (ready == Readiness::kError) return {};
     if (ready != Readiness::kReady) continue;
     // The earliest started of those that connected wins; the others close
     // with underWay. Each one that failed makes the next address go now.
     for (std::size_t i = 0; i < underWay.size(); ++i) {
-      if (ended[i] && ConnectSucceeded(underWay[i].handle_)) return std::move(underWay[i]);
+      if (each[i] != Readiness::kTimedOut && ConnectSucceeded(underWay[i].handle_)) return std::move(underWay[i]);
     }
     for (std::size_t i = underWay.size(); i-- > 0;) {
-      if (ended[i]) underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+      if (each[i] != Readiness::kTimedOut) underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
     }
     nextStart = std::chrono::steady_clock::now();
   }
@@ -184,50 +201,4 @@ bool TcpSocket::PeerClosedOrSentUnasked() {
   auto got = ::recv(Native(handle_), &byte, 1, MSG_PEEK);
   if (got < 0 && LastErrorKind() == LastError::kTryAgain) return false;
   return true;  // closed (0), bytes waiting (1), or an error
-}
-
-TcpListener::~TcpListener() { Close(); }
-
-void TcpListener::Close() {
-  if (handle_ != TcpSocket::kNoHandle) CloseSocket(handle_);
-  handle_ = TcpSocket::kNoHandle;
-}
-
-bool TcpListener::Listen(const std::string& numericAddress, std::uint16_t port) {
-  Close();
-  if (!Started()) return false;
-  addrinfo* found = NumericAddress(numericAddress, port);
-  if (found == nullptr) return false;
-  handle_ = OpenStreamSocket(found->ai_family);
-  bool listening = false;
-  if (handle_ != TcpSocket::kNoHandle) {
-    AllowQuickRebind(handle_);
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    listening = bind(Native(handle_), found->ai_addr, static_cast<socklen_t>(found->ai_addrlen)) == 0 &&
-                listen(Native(handle_), 16) == 0 &&
-                getsockname(Native(handle_), reinterpret_cast<sockaddr*>(&bound), &length) == 0;
-    // The port sits at the same place in both families' addresses.
-    if (listening) port_ = ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  }
-  freeaddrinfo(found);
-  if (!listening) Close();
-  return listening;
-}
-
-TcpSocket TcpListener::Accept(SteadyTime deadline) {
-  while (handle_ != TcpSocket::kNoHandle) {
-    TcpSocket accepted(AcceptPending(handle_));
-    if (accepted.IsOpen()) {
-      // What the server sends goes out at once: no small last segment of
-      // an answer waits for the client's delayed acknowledgement.
-      int yes = 1;
-      setsockopt(Native(accepted.handle_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes),
-                 sizeof yes);
-      return accepted;
-    }
-    if (LastErrorKind() == LastError::kOther) return {};
-    if (WaitUntilReady(handle_, Direction::kRead, deadline) != Readiness::kReady) return {};
-  }
-  return {};
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The little of TCP that the fetch (and the loopback server of the tests and
-// benchmarks) needs, with every wait bounded: connecting (both address
-// families raced), sending, receiving, listening and accepting. Written
+// The little of TCP that the fetch needs, with every wait bounded:
+// connecting (both address families raced), sending and receiving. Written
 // once in socket.cpp, over the platform functions of posix_socket.cpp or
 // winsock_socket.cpp; the build picks the file.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,12 +15,40 @@
 #include <utility>
 #include <vector>
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+#include "steady_time.h"
 
-// The addresses in the order a connect tries them (RFC 8305 section 4):
-// the families alternating, the first address's family first, and within a
-// family the order given.
-std::vector<std::string> AlternatingFamilies(const std::vector<std::string>& numericAddresses);
+// The order in which a connect tries addresses (RFC 8305 section 4): the
+// families alternating, the first address's family first, and within a
+// family the order given. Addresses added while the connects are under way
+// join that order: the next attempt takes the other family's next address
+// when it has one.
+class AttemptOrder {
+ public:
+  void Add(const std::vector<std::string>& numericAddresses);
+  // The next address to try, or nothing when none is left.
+  std::optional<std::string> Next();
+  bool Empty() const { return ipv6_.empty() && ipv4_.empty(); }
+
+ private:
+  std::deque<std::string> ipv6_, ipv4_;
+  bool firstIsIpv6_ = false;  // the family of the first address added
+  bool anyAdded_ = false;
+  std::optional<bool> lastWasIpv6_;  // none before the first attempt
+};
+
+// The addresses of a connect: all known at its start, or, while the name
+// lookups still answer, some arriving as the connects race.
+class AddressSource {
+ public:
+  virtual ~AddressSource() = default;
+  // The addresses that came since the last call (the first call: all so
+  // far), in the order to try them.
+  virtual std::vector<std::string> TakeArrived() = 0;
+  // Whether more may still come.
+  virtual bool MayGrow() = 0;
+  // Waits until more have come, none can, or until.
+  virtual void WaitForArrival(SteadyTime until) = 0;
+};
 
 class TcpSocket {
  public:
@@ -29,6 +57,8 @@ class TcpSocket {
   static constexpr std::intptr_t kNoHandle = -1;
 
   TcpSocket() = default;
+  // Takes over a connected socket's handle (from accept, say).
+  explicit TcpSocket(std::intptr_t handle) : handle_(handle) {}
   ~TcpSocket() { Close(); }
   TcpSocket(TcpSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
   TcpSocket& operator=(TcpSocket&& other) noexcept {
@@ -41,18 +71,14 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // A connection to a numeric address, or a closed socket when it was
-  // refused, failed or took longer than timeout.
-  static TcpSocket Connect(const std::string& numericAddress, std::uint16_t port,
-                           std::chrono::milliseconds timeout);
-
-  // A connection to whichever of the numeric addresses answers first, as
-  // RFC 8305 (Happy Eyeballs) races them: in AlternatingFamilies order, a
-  // connect to the first, the next one attemptDelay later or as soon as an
-  // attempt fails, and so on, all of them under way at once. The first
-  // connection made wins and every other attempt is closed. A closed
-  // socket when every address failed or the deadline came first.
-  static TcpSocket ConnectToFirstThatAnswers(const std::vector<std::string>& numericAddresses, std::uint16_t port,
+  // A connection to whichever of the addresses answers first, as RFC 8305
+  // (Happy Eyeballs) races them: in AttemptOrder, a connect to the first,
+  // the next one attemptDelay later or as soon as an attempt fails, and so
+  // on, all of them under way at once; addresses that arrive meanwhile join
+  // the race. The first connection made wins and every other attempt is
+  // closed. A closed socket when every address failed and no more can come,
+  // or the deadline came first.
+  static TcpSocket ConnectToFirstThatAnswers(AddressSource& addresses, std::uint16_t port,
                                              std::chrono::milliseconds attemptDelay, SteadyTime deadline);
 
   bool IsOpen() const { return handle_ != kNoHandle; }
@@ -74,31 +100,5 @@ class TcpSocket {
   bool PeerClosedOrSentUnasked();
 
  private:
-  friend class TcpListener;
-  explicit TcpSocket(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = kNoHandle;
-};
-
-// A listening socket on a loopback port, for the loopback test server.
-class TcpListener {
- public:
-  TcpListener() = default;
-  ~TcpListener();
-  TcpListener(const TcpListener&) = delete;
-  TcpListener& operator=(const TcpListener&) = delete;
-
-  // Listens on 127.0.0.1, port 0 picks a free one. False on failure.
-  bool Listen(std::uint16_t port = 0) { return Listen("127.0.0.1", port); }
-  // Listens on another numeric address ("127.0.0.2", "::1").
-  bool Listen(const std::string& numericAddress, std::uint16_t port);
-  // The system's handle, for asking the system about the socket.
-  std::intptr_t Handle() const { return handle_; }
-  std::uint16_t Port() const { return port_; }
-  // The next connection, or a closed socket at the deadline.
-  TcpSocket Accept(SteadyTime deadline);
-  void Close();
-
- private:
-  std::intptr_t handle_ = TcpSocket::kNoHandle;
-  std::uint16_t port_ = 0;
 };

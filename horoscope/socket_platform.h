@@ -4,14 +4,13 @@
 // non-blocking mode, waiting for readiness and telling a "try again" from a
 // real error. posix_socket.cpp and winsock_socket.cpp supply them; the
 // algorithms over them (the race of connects with its time bound, sending,
-// receiving, listening, accepting) live once, in socket.cpp.
+// receiving) live once, in socket.cpp.
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 
-#include "socket.h"
+#include "steady_time.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -36,6 +35,9 @@ using NativeSocket = int;
 inline constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
+// The handle of no socket, on every platform (TcpSocket::kNoHandle).
+inline constexpr std::intptr_t kNoSocket = -1;
+
 inline NativeSocket Native(std::intptr_t handle) { return static_cast<NativeSocket>(handle); }
 
 // Starts the socket library once for the process; false when it cannot.
@@ -47,33 +49,49 @@ bool Started();
 bool RunDetached(std::function<void()> work);
 
 // A TCP socket of the family, not inherited by child processes and in
-// non-blocking mode; TcpSocket::kNoHandle on failure.
+// non-blocking mode; kNoSocket on failure.
 std::intptr_t OpenStreamSocket(int family);
-// The next pending connection of a listening socket, set up the same way,
-// or kNoHandle (LastError() says whether to try again).
-std::intptr_t AcceptPending(std::intptr_t listener);
+// A socket made elsewhere (accepted, say) in non-blocking mode, or closed
+// and kNoSocket when that cannot be set.
+std::intptr_t NonBlockingOrClosed(NativeSocket socket);
 void CloseSocket(std::intptr_t handle);
-// A listener on a fixed port may bind again at once after a restart.
-void AllowQuickRebind(std::intptr_t handle);
+
+#ifdef _WIN32
+// WSASocketW's shape: how OpenStreamSocket makes its sockets, passed in so
+// that a test can play an older Windows.
+using SocketMaker = SOCKET(WSAAPI*)(int family, int type, int protocol, LPWSAPROTOCOL_INFOW info, GROUP group,
+                                    DWORD flags);
+// A TCP socket of the family made by make, not inherited by child
+// processes: WSA_FLAG_NO_HANDLE_INHERIT, or, where the system does not know
+// that flag (Windows 7 before SP1 says WSAEINVAL), the socket made without
+// it and its inherit flag then cleared. INVALID_SOCKET on failure.
+SOCKET OpenNotInherited(int family, SocketMaker make);
+#endif
 
 enum class Direction { kRead, kWrite };
 enum class Readiness {
   kReady,     // the socket can be read (or written)
   kFailed,    // it reports an error or a hang-up (a refused connect, say)
-  kTimedOut,  // the deadline passed first
+  kTimedOut,  // the deadline passed first (for one socket: it is still waiting)
   kError,     // the wait itself failed
 };
-Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime deadline);
+// Waits until at least one of the sockets can be read (or written) or has
+// failed, or until the deadline, and puts in each (as long as handles) what
+// became of every one: kReady, kFailed, or kTimedOut while it still waits.
+// Returns kReady when one has, kTimedOut, or kError. A connect under way has
+// ended when its socket can be written or has failed; its SO_ERROR says how.
+Readiness WaitForAny(std::span<const std::intptr_t> handles, Direction direction, SteadyTime deadline,
+                     std::span<Readiness> each);
 
-// Waits until at least one of the connects under way has ended, or until
-// the deadline, and marks in ended (one flag a handle) those that have:
-// each may have succeeded or failed, its SO_ERROR says which. kReady when
-// one ended, kTimedOut, or kError.
-Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended);
+// The same for one socket: kReady, kFailed, kTimedOut or kError.
+inline Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime deadline) {
+  Readiness each = Readiness::kTimedOut;
+  Readiness any = WaitForAny({&handle, 1}, direction, deadline, {&each, 1});
+  return any == Readiness::kReady ? each : any;
+}
 
 enum class LastError {
-  kTryAgain,             // would block, interrupted, or a connect under way
-  kAbortedBeforeAccept,  // a pending connection went before accept took it
+  kTryAgain,  // would block, interrupted, or a connect under way
   kOther,
 };
 // What the last failed socket call of this thread meant.

@@ -24,19 +24,6 @@ timeval TimeLeft(SteadyTime deadline) {
   return tv;
 }
 
-// A plain socket() handle is inheritable: a kept connection would live on
-// in the browser that the home-page link starts. The sockets made here are
-// not (WSA_FLAG_NO_HANDLE_INHERIT); an accepted one has the flag taken off.
-std::intptr_t NonBlockingOrClosed(SOCKET s) {
-  if (s == INVALID_SOCKET) return TcpSocket::kNoHandle;
-  u_long yes = 1;
-  if (ioctlsocket(s, FIONBIO, &yes) != 0) {
-    closesocket(s);
-    return TcpSocket::kNoHandle;
-  }
-  return static_cast<std::intptr_t>(s);
-}
-
 }  // namespace
 
 // Winsock is started once for the process and left running until it ends.
@@ -72,65 +59,62 @@ bool RunDetached(std::function<void()> work) {
   return true;
 }
 
-std::intptr_t OpenStreamSocket(int family) {
-  return NonBlockingOrClosed(
-      WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+std::intptr_t NonBlockingOrClosed(SOCKET s) {
+  if (s == INVALID_SOCKET) return kNoSocket;
+  u_long yes = 1;
+  if (ioctlsocket(s, FIONBIO, &yes) != 0) {
+    closesocket(s);
+    return kNoSocket;
+  }
+  return static_cast<std::intptr_t>(s);
 }
 
-std::intptr_t AcceptPending(std::intptr_t listener) {
-  SOCKET accepted = ::accept(Native(listener), nullptr, nullptr);
-  if (accepted != INVALID_SOCKET &&
-      !SetHandleInformation(reinterpret_cast<HANDLE>(accepted), HANDLE_FLAG_INHERIT, 0)) {
-    closesocket(accepted);
-    return TcpSocket::kNoHandle;
+// A plain socket() handle is inheritable: a kept connection would live on
+// in the browser that the home-page link starts. WSA_FLAG_NO_HANDLE_INHERIT
+// came with Windows 7 SP1 (and KB2398202); on a Windows 7 without them
+// every socket would fail, so there the flag is cleared after the making.
+// A child started in the moment between the two would inherit the socket;
+// the program starts its one child (the browser) from the window's thread,
+// which runs the fetch too, so no child starts while a socket is made.
+SOCKET OpenNotInherited(int family, SocketMaker make) {
+  const DWORD flags = WSA_FLAG_OVERLAPPED;
+  SOCKET s = make(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, flags | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s != INVALID_SOCKET || WSAGetLastError() != WSAEINVAL) return s;
+  s = make(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, flags);
+  if (s != INVALID_SOCKET && !SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
+    closesocket(s);
+    return INVALID_SOCKET;
   }
-  return NonBlockingOrClosed(accepted);
+  return s;
 }
+
+std::intptr_t OpenStreamSocket(int family) { return NonBlockingOrClosed(OpenNotInherited(family, WSASocketW)); }
 
 void CloseSocket(std::intptr_t handle) { closesocket(Native(handle)); }
 
-// SO_REUSEADDR on Windows lets another socket take a port in use, which no
-// listener should allow; a Windows port is free again at once anyway.
-void AllowQuickRebind(std::intptr_t) {}
-
-// A failed connect shows in the exception set.
-Readiness WaitUntilReady(std::intptr_t handle, Direction direction, SteadyTime deadline) {
-  SOCKET s = Native(handle);
+// Ready sockets show in the read (or write) set; a failed connect, and a
+// socket that failed otherwise, in the exception set. The core never waits
+// on more sockets than one fd_set holds (FD_SETSIZE, 64).
+Readiness WaitForAny(std::span<const std::intptr_t> handles, Direction direction, SteadyTime deadline,
+                     std::span<Readiness> each) {
+  if (handles.size() > FD_SETSIZE) return Readiness::kError;
+  const bool reading = direction == Direction::kRead;
   while (true) {
     fd_set wanted, failed;
     FD_ZERO(&wanted);
     FD_ZERO(&failed);
-    FD_SET(s, &wanted);
-    FD_SET(s, &failed);
-    timeval tv = TimeLeft(deadline);
-    bool reading = direction == Direction::kRead;
-    int ready = select(0, reading ? &wanted : nullptr, reading ? nullptr : &wanted, &failed, &tv);
-    if (ready < 0) return Readiness::kError;
-    if (ready > 0) return FD_ISSET(s, &failed) ? Readiness::kFailed : Readiness::kReady;
-    if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
-  }
-}
-
-// A connect that succeeds shows in the write set, one that fails in the
-// exception set. The core never has more connects under way than one
-// fd_set holds (FD_SETSIZE, 64).
-Readiness WaitForConnects(std::span<const std::intptr_t> connecting, SteadyTime deadline, std::vector<bool>& ended) {
-  ended.assign(connecting.size(), false);
-  if (connecting.size() > FD_SETSIZE) return Readiness::kError;
-  while (true) {
-    fd_set connected, failed;
-    FD_ZERO(&connected);
-    FD_ZERO(&failed);
-    for (std::intptr_t handle : connecting) {
-      FD_SET(Native(handle), &connected);
+    for (std::intptr_t handle : handles) {
+      FD_SET(Native(handle), &wanted);
       FD_SET(Native(handle), &failed);
     }
     timeval tv = TimeLeft(deadline);
-    int ready = select(0, nullptr, &connected, &failed, &tv);
+    int ready = select(0, reading ? &wanted : nullptr, reading ? nullptr : &wanted, &failed, &tv);
     if (ready < 0) return Readiness::kError;
     if (ready > 0) {
-      for (std::size_t i = 0; i < connecting.size(); ++i) {
-        ended[i] = FD_ISSET(Native(connecting[i]), &connected) || FD_ISSET(Native(connecting[i]), &failed);
+      for (std::size_t i = 0; i < handles.size(); ++i) {
+        each[i] = FD_ISSET(Native(handles[i]), &failed)   ? Readiness::kFailed
+                  : FD_ISSET(Native(handles[i]), &wanted) ? Readiness::kReady
+                                                          : Readiness::kTimedOut;
       }
       return Readiness::kReady;
     }
@@ -143,8 +127,6 @@ LastError LastErrorKind() {
     case WSAEWOULDBLOCK:
     case WSAEINTR:
       return LastError::kTryAgain;
-    case WSAECONNRESET:
-      return LastError::kAbortedBeforeAccept;
     default:
       return LastError::kOther;
   }

@@ -94,6 +94,19 @@ const CookieCase kCases[] = {
     {.name = "BlanksAndAttributesNotCounted", .setCookies = {" " + Pair("a", 4097) + " ; Path=/lov; Max-Age=60"},
      .expected = Pair("a", 4097)},
     {.name = "TooLongLeavesItsNamesakeAsItIs", .setCookies = {"a=1", Pair("a", 4098)}, .expected = "a=1"},
+    // A control character other than HTAB in the name or the value drops
+    // the line whole, and leaves a namesake as it is; one in an attribute
+    // never reaches the Cookie line.
+    {.name = "CrInTheValueIgnored", .setCookies = {"a=b\rX-Injected: 1", "c=1"}, .expected = "c=1"},
+    {.name = "CrInTheNameIgnored", .setCookies = {"a\rX=1", "c=1"}, .expected = "c=1"},
+    {.name = "NulInTheValueIgnored", .setCookies = {std::string("a=b\0c", 5), "c=1"}, .expected = "c=1"},
+    {.name = "NulInTheNameIgnored", .setCookies = {std::string("a\0=1", 4), "c=1"}, .expected = "c=1"},
+    {.name = "LfInTheValueIgnored", .setCookies = {"a=b\nX: 1"}, .expected = ""},
+    {.name = "OtherControlsIgnored", .setCookies = {"a=\x01", "b=\x1F", "c=\x7F", "d=1"}, .expected = "d=1"},
+    {.name = "ControlLeavesItsNamesakeAsItIs", .setCookies = {"a=1", "a=2\r"}, .expected = "a=1"},
+    {.name = "TabInTheValueKept", .setCookies = {"a=b\tc"}, .expected = "a=b\tc"},
+    {.name = "ControlInAnUnknownAttributeNotSent", .setCookies = {"a=1; Comment=\r\x01; X=\x7F"}, .expected = "a=1"},
+    {.name = "HighBytesKept", .setCookies = {"a=\xC0\xE0\x80"}, .expected = "a=\xC0\xE0\x80"},
 };
 
 class CookieRules : public testing::TestWithParam<CookieCase> {};

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cookie_jar.h"
+#include "loopback_listener.h"
+#include "scripted_lookups.h"
 #include "scripted_server.h"
 #include "socket.h"
 
@@ -40,16 +44,24 @@ std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
   return "HTTP/1.1 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// A resolver for names the tests make up: only the one name, to loopback.
-HostResolver LoopbackFor(std::string name) {
-  return [name](const std::string& host, SteadyTime) {
-    return host == name ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+// A lookup for names the tests make up: only the one name, to loopback.
+FamilyLookup LoopbackFor(std::string name) {
+  return [name](const std::string& host, AddressFamily family) {
+    return host == name && family == AddressFamily::kIpv4 ? std::vector<std::string>{"127.0.0.1"}
+                                                          : std::vector<std::string>{};
   };
 }
 
-// The addresses given, whatever the name.
-HostResolver Addresses(std::vector<std::string> addresses) {
-  return [addresses](const std::string&, SteadyTime) { return addresses; };
+// The addresses given, whatever the name, each in its family's answer.
+FamilyLookup Addresses(std::vector<std::string> addresses) {
+  return [addresses](const std::string&, AddressFamily family) {
+    std::vector<std::string> ofTheFamily;
+    for (const std::string& address : addresses) {
+      const bool ipv6 = address.find(':') != std::string::npos;
+      if (ipv6 == (family == AddressFamily::kIpv6)) ofTheFamily.push_back(address);
+    }
+    return ofTheFamily;
+  };
 }
 
 TEST(HoroscopeFetchWire, ExactRequestForAPage) {
@@ -236,7 +248,7 @@ TEST(HoroscopeFetchConnection, BrokenAnswerDropsTheConnectionAndTheNextFetchWork
 TEST(HoroscopeFetchConnection, RefusedPort) {
   std::uint16_t port;
   {
-    TcpListener listener;
+    LoopbackListener listener;
     ASSERT_TRUE(listener.Listen(0));
     port = listener.Port();
   }
@@ -248,14 +260,14 @@ TEST(HoroscopeFetchConnection, RefusedPort) {
 // answers no further connection attempt, and a connect can only wait, as
 // it does when the network drops the packets.
 struct UnansweringListener {
-  TcpListener listener;
+  LoopbackListener listener;
   std::vector<TcpSocket> queued;
 
   // False when the system accepts connections without limit.
   bool Fill(const std::string& address, std::uint16_t port) {
     if (!listener.Listen(address, port)) return false;
     for (int i = 0; i < 200; ++i) {
-      TcpSocket socket = TcpSocket::Connect(address, listener.Port(), 200ms);
+      TcpSocket socket = ConnectWithin(address, listener.Port(), 200ms);
       if (!socket.IsOpen()) return true;
       queued.push_back(std::move(socket));
     }
@@ -330,47 +342,131 @@ TEST_P(HoroscopeFetchRace, PageFromTheAddressThatAnswersWithinTheBound) {
 INSTANTIATE_TEST_SUITE_P(Addresses, HoroscopeFetchRace, testing::ValuesIn(kRaces),
                          [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
-TEST(HoroscopeFetchConnection, LookupAndConnectShareTheBound) {
-  // A lookup that takes all the time it is given, and a little more, leaves
-  // nothing for the connect: the fetch ends at the bound, not at a bound of
-  // its own. (A sleep until the deadline alone may wake a moment before it,
-  // on Windows' coarse timer, and leave the connect a moment to succeed in.)
+struct LookupBoundCase;
+void PrintTo(const LookupBoundCase& c, std::ostream* os);
+
+// Lookups that never answer end the fetch at the nearer of the two bounds.
+struct LookupBoundCase {
+  const char* name;
+  std::chrono::milliseconds total, lookup;
+};
+
+const LookupBoundCase kLookupBounds[] = {
+    {"TheLookupsOwnBound", 10s, 300ms},
+    {"TheWholeFetchsBound", 600ms, 5s},
+};
+
+class HoroscopeFetchSilentLookup : public testing::TestWithParam<LookupBoundCase> {};
+
+TEST_P(HoroscopeFetchSilentLookup, EndsAtTheNearerBound) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  ScriptedLookups lookups;  // neither family answers
   FetchLimits limits = TestLimits();
-  limits.totalTimeout = 600ms;
-  limits.lookupTimeout = 5s;
-  SteadyTime lookupDeadline;
-  HoroscopeFetch fetch(server.Address(), limits, [&lookupDeadline](const std::string&, SteadyTime deadline) {
-    lookupDeadline = deadline;
-    std::this_thread::sleep_until(deadline + 20ms);
-    return std::vector<std::string>{"127.0.0.1"};
-  });
+  limits.totalTimeout = GetParam().total;
+  limits.lookupTimeout = GetParam().lookup;
+  HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), limits, lookups.Lookup());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(lookupDeadline - start, 1s);  // the bound, not the lookup's own 5 s
-  EXPECT_GE(took, 600ms);
-  EXPECT_LT(took, 5s);
+  const auto bound = std::min(GetParam().total, GetParam().lookup);
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound + 4s);
   EXPECT_EQ(server.ConnectionsAccepted(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, HoroscopeFetchSilentLookup, testing::ValuesIn(kLookupBounds),
+                         [](const testing::TestParamInfo<LookupBoundCase>& info) { return info.param.name; });
+
+struct OneFamilyCase;
+void PrintTo(const OneFamilyCase& c, std::ostream* os);
+
+// A resolver that answers one question and never the other, as some home
+// routers do with AAAA: the page still comes, at once or after the short
+// resolution delay, never at the lookup's 5 s.
+struct OneFamilyCase {
+  const char* name;
+  AddressFamily answered;
+};
+
+const OneFamilyCase kOneFamily[] = {
+    {"AAAAQuestionNeverAnswered", AddressFamily::kIpv4},
+    {"AQuestionNeverAnswered", AddressFamily::kIpv6},
+};
+
+class HoroscopeFetchOneFamily : public testing::TestWithParam<OneFamilyCase> {};
+
+TEST_P(HoroscopeFetchOneFamily, PageComesWithoutWaitingForTheOther) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  ScriptedLookups lookups;
+  // The stand-in's answer may be any address: the family only orders the
+  // attempts.
+  lookups.Answer(GetParam().answered, {"127.0.0.1"});
+  HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), TestLimits(), lookups.Lookup());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "hello");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, HoroscopeFetchOneFamily, testing::ValuesIn(kOneFamily),
+                         [](const testing::TestParamInfo<OneFamilyCase>& info) { return info.param.name; });
+
+TEST(HoroscopeFetchLookups, AnAnswerThatComesWhileTheConnectsRaceJoinsThem) {
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  UnansweringListener silent;
+  if (!silent.Fill("127.0.0.2", server.Port())) GTEST_SKIP() << "no silent listener on 127.0.0.2 here";
+  ScriptedLookups lookups;
+  lookups.Answer(AddressFamily::kIpv6, {"127.0.0.2"});  // the connect to it waits
+  FetchLimits limits = TestLimits();
+  limits.connectAttemptDelay = 1s;
+  HoroscopeFetch fetch("http://horoscope.test:" + std::to_string(server.Port()), limits, lookups.Lookup());
+  // The A answer comes once the connect to the silent address is under way
+  // (it comes before the attempt delay ends, whenever it comes).
+  std::thread late([&lookups] {
+    std::this_thread::sleep_for(100ms);
+    lookups.Answer(AddressFamily::kIpv4, {"127.0.0.1"});
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "hello");
+  auto took = std::chrono::steady_clock::now() - start;
+  late.join();
+  EXPECT_LT(took, limits.totalTimeout);
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
 }
 
 TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
-  std::vector<std::string> asked;
+  struct Asked {
+    std::mutex mutex;
+    std::vector<std::string> hosts;
+  };
+  auto asked = std::make_shared<Asked>();
   HoroscopeFetch fetch("http://nowhere.test:" + std::to_string(server.Port()), TestLimits(),
-                       [&asked](const std::string& host, SteadyTime) {
-                         asked.push_back(host);
+                       [asked](const std::string& host, AddressFamily) {
+                         std::lock_guard<std::mutex> lock(asked->mutex);
+                         asked->hosts.push_back(host);
                          return std::vector<std::string>{};
                        });
+  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
-  EXPECT_EQ(asked, std::vector<std::string>{"nowhere.test"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // at once, not at a bound
+  std::lock_guard<std::mutex> lock(asked->mutex);
+  EXPECT_EQ(asked->hosts, (std::vector<std::string>{"nowhere.test", "nowhere.test"}));  // AAAA and A
   EXPECT_EQ(server.ConnectionsAccepted(), 0);
 }
 
-TEST(HoroscopeFetchConnection, NumericAddressNeedsNoNameServer) {
-  // The system resolver turns a numeric address into itself without asking anyone.
-  EXPECT_EQ(ResolveWithSystem("127.0.0.1", std::chrono::steady_clock::now() + 5s),
-            std::vector<std::string>{"127.0.0.1"});
+TEST(HoroscopeFetchConnection, AConnectionIdleTooLongIsReplaced) {
+  // The first connection stays open on the server's side: only its idle
+  // time makes the client give it up.
+  ScriptedServer server({{ExpectRequest(), Send(Ok("first"))}, {ExpectRequest(), Send(Ok("second"))}});
+  FetchLimits limits = TestLimits();
+  limits.keptConnectionMaxIdle = 0ms;  // any idle time is too long
+  HoroscopeFetch fetch(server.Address(), limits);
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "first");
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  EXPECT_TRUE(server.WaitUntilClosed(0, 5s));  // the client closed the idle one
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+  EXPECT_EQ(server.Received(0), RequestFor("aries.html", HostOf(server)));
+  EXPECT_EQ(server.Received(1), RequestFor("leo.html", HostOf(server)));
 }
 
 TEST(HoroscopeFetchConnection, UnusableBaseAddressFailsEveryFetch) {
@@ -436,6 +532,8 @@ const UnsentCookieCase kUnsentCookies[] = {
     {"ExpiresPast", "gone=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT"},
     {"OtherPath", "p=1; Path=/other"},
     {"OtherDomain", "d=1; Domain=horoscope.example"},
+    {"CarriageReturnInTheValue", "a=b\rX-Injected: 1"},
+    {"NulInTheValue", std::string("a=b\0X", 5)},
 };
 
 class HoroscopeFetchUnsentCookies : public testing::TestWithParam<UnsentCookieCase> {};
@@ -515,6 +613,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, HoroscopeFetchSlowServer, testing::ValuesIn(kS
 TEST(HoroscopeFetchLimits, TheProgramsBounds) {
   EXPECT_EQ(kDefaultFetchLimits.totalTimeout, 15s);
   EXPECT_EQ(kDefaultFetchLimits.lookupTimeout, 5s);
+  EXPECT_EQ(kDefaultFetchLimits.resolutionDelay, 50ms);
+  EXPECT_EQ(kDefaultFetchLimits.keptConnectionMaxIdle, 60s);
   EXPECT_EQ(kDefaultFetchLimits.connectAttemptDelay, 250ms);
   EXPECT_EQ(kDefaultFetchLimits.maxBodyBytes, 8u * 1024 * 1024);
   EXPECT_EQ(kMaxHttpLineLength, 16384u);
@@ -585,5 +685,7 @@ void PrintTo(const UnsentCookieCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const SlowServerCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LookupBoundCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OneFamilyCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace

@@ -47,7 +47,7 @@ orvessa_netns_start() {
   orvessa_netns_spawn dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --no-poll \
     --bind-interfaces --listen-address=127.0.0.1 --port=53 --user=root --local=/test/ \
     --host-record=both.test,127.0.0.1,::1 --host-record=v6only.test,::1 \
-    --log-facility="$work/dnsmasq.log" </dev/null >"$work/dnsmasq.out" 2>&1
+    --log-facility="$work/dnsmasq.log" --pid-file="$work/dnsmasq.pid" </dev/null >"$work/dnsmasq.out" 2>&1
 
   # The integration tests' nginx, listening on both families.
   local root=$orvessa_netns_root

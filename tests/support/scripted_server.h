@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "socket.h"
+#include "loopback_listener.h"
 
 // Request path ("/lov/tom/aries.html") to the whole answer sent for it.
 using AnswersByPath = std::map<std::string, std::string>;
@@ -93,7 +93,7 @@ class ScriptedServer {
 
   std::vector<ConnectionScript> scripts_;
   bool everyConnection_ = false;
-  TcpListener listener_;
+  LoopbackListener listener_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_{0};
