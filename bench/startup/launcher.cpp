@@ -15,7 +15,7 @@
 // is what the X server shows: the time includes everything a user waits for.
 //
 // The program is also given ORVESSA_STARTUP_MARKS, the file where it notes
-// the performance counter at each phase of its start-up (window/startup_marks.h);
+// the performance counter at each phase of its start-up (window/program/startup_marks.h);
 // the medians of those marks, from CreateProcess on, are the time line
 // printed under the summary.
 #include <windows.h>

@@ -2,7 +2,7 @@
 // it holds the program's running mark and no window, until it is ended.
 #include <windows.h>
 
-#include "running_mark.h"
+#include "program/running_mark.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const RunningMark runningMark;

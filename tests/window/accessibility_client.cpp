@@ -1,6 +1,6 @@
 #include "accessibility_client.h"
 
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 ComForTest::ComForTest() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
 

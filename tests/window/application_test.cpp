@@ -4,6 +4,7 @@
 // while it waits, that the pointer has left the forecast button.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@
 #include <functional>
 #include <thread>
 
-#include "application.h"
+#include "program/application.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -69,6 +70,21 @@ struct Hand {
 };
 Hand* theHand = nullptr;
 
+TForm1* theForm = nullptr;
+
+// Watches the window's paints once the hand has left: the first that shows
+// the ring at rest again closes the window.
+LRESULT CALLBACK CloseOnceTheRingIsBack(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+  if (message == WM_PAINT && theHand && theHand->step == Hand::Step::Left && !theHand->back &&
+      RingColour(*theForm) == kRingAtRest) {
+    theHand->back = true;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+  return result;
+}
+
 constexpr int kTicksAllowed = 2000;  // 20 s at 10 ms: long enough for any machine
 
 void CALLBACK HandTick(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -121,15 +137,10 @@ TEST(Application, TheLoopShowsTheWindowNoticesALeaveWhileWaitingAndEndsWithTheCl
   ClientToScreen(window, &hand.button);
   theHand = &hand;
 
-  // When the loop notices the leave, the ring is back at rest and the
-  // window is closed, from inside the leave itself.
-  const std::function<void()> leave = form.forecastButton.OnMouseLeave;
-  form.forecastButton.OnMouseLeave = [&] {
-    leave();
-    if (hand.step != Hand::Step::Left) return;
-    hand.back = Rendering::Of(form).At(kRingPixel.x, kRingPixel.y) == kRingAtRest;
-    PostMessageW(window, WM_CLOSE, 0, 0);
-  };
+  // When the loop notices the leave, the ring turns back to rest, which
+  // the window paints; from inside that paint the window is closed.
+  theForm = &form;
+  SetWindowSubclass(window, CloseOnceTheRingIsBack, 1, 0);
 
   // Should the leave never be noticed, a watchdog ends the loop; it only
   // posts, which wakes the loop, so it marks its own close as a failure.

@@ -1,5 +1,5 @@
 // Area averaging of 24-bit pictures, on rows of a few pixels.
-#include "area_scaling.h"
+#include "drawing/area_scaling.h"
 
 #include <gtest/gtest.h>
 

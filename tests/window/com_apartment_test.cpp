@@ -2,7 +2,7 @@
 // run, in which the pictures of every scale are decoded with one imaging
 // factory and never start COM again; without it, each decode starts and
 // ends COM for itself.
-#include "com_apartment.h"
+#include "drawing/com_apartment.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include <thread>
 
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The window's pictures at every screen scale, loaded from this test
 // program's own resources (the same resource script as orvessa.exe's).
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
+#include "drawing/dib_section.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -26,13 +27,7 @@ class Pixels {
     GetObjectW(bitmap, sizeof info, &info);
     width_ = info.bmWidth;
     height_ = info.bmHeight;
-    BITMAPINFO request{};
-    request.bmiHeader.biSize = sizeof request.bmiHeader;
-    request.bmiHeader.biWidth = width_;
-    request.bmiHeader.biHeight = -height_;
-    request.bmiHeader.biPlanes = 1;
-    request.bmiHeader.biBitCount = 32;
-    request.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO request = TopDownDibInfo(width_, height_, 32);
     bgrx_.resize(static_cast<size_t>(width_) * height_ * 4);
     HDC screen = GetDC(nullptr);
     lines_ = GetDIBits(screen, bitmap, 0, height_, bgrx_.data(), &request, DIB_RGB_COLORS);

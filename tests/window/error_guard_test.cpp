@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "error_guard.h"
+#include "program/error_guard.h"
 #include "form_test_support.h"
 
 namespace {
@@ -70,10 +70,10 @@ TEST(ErrorGuard, AnErrorInAHandlerShowsTheApplicationsBoxAndTheProgramGoesOn) {
   // Afterwards the window works as before.
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
   MovePointerTo(*form, POINT{440, 170});
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(255, 0, 0));
+  EXPECT_EQ(RingColour(*form), RGB(255, 0, 0));
   MovePointerToScreen(*form, POINT{1, 1});
   RunUntilIdle(*form);
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(RingColour(*form), RGB(171, 47, 20));
 }
 
 TEST(ErrorGuard, ErrorsThatAreNoStandardExceptionsAreShownToo) {

@@ -1,5 +1,5 @@
 // The faces the window's fonts take at each screen scale, as GDI makes them.
-#include "font_face.h"
+#include "drawing/font_face.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "gdi_object.h"
+#include "drawing/gdi_object.h"
 
 namespace {
 

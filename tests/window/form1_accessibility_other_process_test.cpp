@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "accessibility_client.h"
-#include "form1_layout.h"
-#include "controls/dpi_scale.h"
+#include "main_window/form1_layout.h"
+#include "drawing/dpi_scale.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "accessibility_client.h"
 #include "build_settings.h"
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ struct Expected {
   std::wstring name;
   long role;
   RECT box96;            // where the layout puts it, at 96 dpi
-  const TLabel* fitted;  // a label that takes the size of its text: its painted size
+  // A label that takes the size of its text: its place in the window's
+  // table, which holds its painted size; Count for none.
+  Form1Element fitted = Form1Element::Count;
 };
 
 class Form1ForScreenReader : public testing::Test {
@@ -74,23 +76,23 @@ class Form1ForScreenReader : public testing::Test {
   std::vector<Expected> ExpectedTree() const {
     const TForm1& f = *form;
     return {
-        {L"Zelvina", ROLE_SYSTEM_STATICTEXT, layout::kTitleLabel, &f.titleLabel},
+        {L"Zelvina", ROLE_SYSTEM_STATICTEXT, layout::kTitleLabel, Form1Element::Title},
         {L"астрологическое предсказание любви и определение совместимость по имени!",
-         ROLE_SYSTEM_STATICTEXT, layout::kSubtitleLabel, nullptr},
+         ROLE_SYSTEM_STATICTEXT, layout::kSubtitleLabel},
         {L"версия: 1.6.0 Build 42 от 18.08.2009", ROLE_SYSTEM_STATICTEXT, layout::kVersionLine,
-         &f.versionLine},
-        {L"Ваше имя и дата рождения:", ROLE_SYSTEM_STATICTEXT, layout::kUserCaption, &f.userCaption},
-        {L"Ваше имя", ROLE_SYSTEM_TEXT, layout::kUserNameField, nullptr},
-        {L"Ваша дата рождения", kPickerRole, layout::kUserBirthDatePicker, nullptr},
+         Form1Element::VersionLine},
+        {L"Ваше имя и дата рождения:", ROLE_SYSTEM_STATICTEXT, layout::kUserCaption, Form1Element::UserCaption},
+        {L"Ваше имя", ROLE_SYSTEM_TEXT, layout::kUserNameField},
+        {L"Ваша дата рождения", kPickerRole, layout::kUserBirthDatePicker},
         {L"Ваша избранница/избранник:", ROLE_SYSTEM_STATICTEXT, layout::kPartnerCaption,
-         &f.partnerCaption},
-        {L"Имя избранницы/избранника", ROLE_SYSTEM_TEXT, layout::kPartnerNameField, nullptr},
-        {L"Дата рождения избранницы/избранника", kPickerRole, layout::kPartnerBirthDatePicker, nullptr},
-        {L"Прогноз!", ROLE_SYSTEM_PUSHBUTTON, layout::kForecastButtonRing, nullptr},
-        {WideFrom1251(f.horoscopeText.Caption()), ROLE_SYSTEM_STATICTEXT, layout::kHoroscopeText, nullptr},
-        {L"", ROLE_SYSTEM_STATICTEXT, layout::kPairLine, nullptr},
-        {L"", ROLE_SYSTEM_STATICTEXT, layout::kVerdictLabel, nullptr},
-        {L"www.orvessa.ru", ROLE_SYSTEM_LINK, layout::kHomePageLink, &f.homePageLink},
+         Form1Element::PartnerCaption},
+        {L"Имя избранницы/избранника", ROLE_SYSTEM_TEXT, layout::kPartnerNameField},
+        {L"Дата рождения избранницы/избранника", kPickerRole, layout::kPartnerBirthDatePicker},
+        {L"Прогноз!", ROLE_SYSTEM_PUSHBUTTON, layout::kForecastButtonRing},
+        {WideFrom1251(NameOf(f, Form1Element::InfoText)), ROLE_SYSTEM_STATICTEXT, layout::kInfoText},
+        {L"", ROLE_SYSTEM_STATICTEXT, layout::kPairLine},
+        {L"", ROLE_SYSTEM_STATICTEXT, layout::kVerdictLabel},
+        {L"www.orvessa.ru", ROLE_SYSTEM_LINK, layout::kHomePageLink, Form1Element::HomePageLink},
     };
   }
 
@@ -131,8 +133,8 @@ TEST_F(Form1ForScreenReader, EveryElementInReadingOrderWithItsNameRoleAndPlaceAt
     // at. An input, the system's object of its control, is the control's
     // client area, inside the control's border.
     RECT box = ScaledBox(expected[i].box96, dpi);
-    if (expected[i].fitted) {
-      const RECT painted = expected[i].fitted->BoundsRect();
+    if (expected[i].fitted != Form1Element::Count) {
+      const RECT painted = BoundsOf(*form, expected[i].fitted);
       box.right = box.left + (painted.right - painted.left);
       box.bottom = box.top + (painted.bottom - painted.top);
     }
@@ -154,11 +156,11 @@ TEST_F(Form1ForScreenReader, EveryElementInReadingOrderWithItsNameRoleAndPlaceAt
   for (size_t i : {4, 5, 7, 8}) EXPECT_NE(seen[i].object.Get(), root.Get()) << "child " << i + 1;
   // The inputs are the system's objects of the controls, with their values.
   EXPECT_EQ(seen[4].value, L"");
-  form->userNameField.SetText("Иван");
+  FieldOf(*form, Form1Element::UserNameField).SetText("Иван");
   EXPECT_EQ(ReadElement(seen[4].object, CHILDID_SELF).value, L"Иван");
   HWND pickerWindow = nullptr;
   WindowFromAccessibleObject(seen[5].object.Get(), &pickerWindow);
-  EXPECT_EQ(pickerWindow, form->userBirthDatePicker.Handle());
+  EXPECT_EQ(pickerWindow, ControlOf(*form, Form1Element::UserBirthDatePicker));
 }
 
 TEST_F(Form1ForScreenReader, TheButtonAndTheLinkHaveTheirDefaultActionsAndTheTextsAreReadOnly) {
@@ -194,10 +196,10 @@ TEST_F(Form1ForScreenReader, AReaderFollowingTheFocusHearsTheNamesOfTheInputsTab
     HWND control;
     const wchar_t* name;
   };
-  for (const Step& step : {Step{form->userBirthDatePicker.Handle(), L"Ваша дата рождения"},
-                           Step{form->partnerNameField.Handle(), L"Имя избранницы/избранника"},
-                           Step{form->partnerBirthDatePicker.Handle(), L"Дата рождения избранницы/избранника"},
-                           Step{form->userNameField.Handle(), L"Ваше имя"}}) {
+  for (const Step& step : {Step{ControlOf(*form, Form1Element::UserBirthDatePicker), L"Ваша дата рождения"},
+                           Step{ControlOf(*form, Form1Element::PartnerNameField), L"Имя избранницы/избранника"},
+                           Step{ControlOf(*form, Form1Element::PartnerBirthDatePicker), L"Дата рождения избранницы/избранника"},
+                           Step{ControlOf(*form, Form1Element::UserNameField), L"Ваше имя"}}) {
     SCOPED_TRACE(Narrow(step.name));
     PressKey(*form, VK_TAB);
     ASSERT_EQ(GetFocus(), step.control);
@@ -257,10 +259,10 @@ TEST_F(Form1ForScreenReader, HiddenResultsAreInvisibleAndTheListenerHearsThemGoA
 
 TEST_F(Form1ForScreenReader, TheButtonsDefaultActionReturnsAtOnceAndThenMakesTheForecastThatIsAnnounced) {
   EventListener listener;
-  form->userNameField.SetText("Мария");
-  form->userBirthDatePicker.SetDate(kMariaBorn);
-  form->partnerNameField.SetText("Иван");
-  form->partnerBirthDatePicker.SetDate(kIvanBorn);
+  FieldOf(*form, Form1Element::UserNameField).SetText("Мария");
+  PickerOf(*form, Form1Element::UserBirthDatePicker).SetDate(kMariaBorn);
+  FieldOf(*form, Form1Element::PartnerNameField).SetText("Иван");
+  PickerOf(*form, Form1Element::PartnerBirthDatePicker).SetDate(kIvanBorn);
   MessageBoxCatcher boxes;
   const std::string startingText = form->InfoText();
   VARIANT button;
@@ -270,17 +272,17 @@ TEST_F(Form1ForScreenReader, TheButtonsDefaultActionReturnsAtOnceAndThenMakesThe
   ASSERT_EQ(root->accDoDefaultAction(button), S_OK);
   // The call has returned before the forecast ran.
   EXPECT_EQ(form->InfoText(), startingText);
-  EXPECT_EQ(form->pairLine.Caption(), "");
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "");
 
   ASSERT_TRUE(RunUntil(*form, [&] {
     const std::vector<HeardEvent> heard = listener.ChildEventsOf(form->Handle());
     return !heard.empty() && heard.back().event == kLiveRegionChanged;
   })) << "the end of the forecast was not announced";
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(form->pairLine.Caption(), "Мария(Дева) и Иван(Телец)");
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "Мария(Дева) и Иван(Телец)");
 
   // What a screen reader heard, in order, and what it read on hearing the
-  // end: the information label with the horoscope.
+  // end: the info text with the horoscope.
   const std::vector<HeardEvent> heard = listener.ChildEventsOf(form->Handle());
   const std::pair<DWORD, LONG> expected[] = {
       {EVENT_OBJECT_NAMECHANGE, kHoroscopeId}, {EVENT_OBJECT_HIDE, kPairId},
@@ -301,7 +303,7 @@ TEST_F(Form1ForScreenReader, TheButtonsDefaultActionReturnsAtOnceAndThenMakesThe
   ASSERT_EQ(seen.size(), 14u);
   EXPECT_EQ(seen[kHoroscopeId - 1].name, L"Звёзды amp; Луна");
   EXPECT_EQ(seen[kPairId - 1].name, L"Мария(Дева) и Иван(Телец)");
-  EXPECT_EQ(seen[kVerdictId - 1].name, WideFrom1251(form->verdictLabel.Caption()));
+  EXPECT_EQ(seen[kVerdictId - 1].name, WideFrom1251(NameOf(*form, Form1Element::Verdict)));
   EXPECT_NE(seen[kVerdictId - 1].name, L"");
 }
 
@@ -314,9 +316,9 @@ TEST_F(Form1ForScreenReader, AFailedForecastIsAnnouncedAfterItsMessageAndMissing
     SCOPED_TRACE(c.userName);
     EventListener listener;
     // Born in May: a Taurus, whose page the fake source does not have.
-    form->userNameField.SetText(c.userName);
-    form->userBirthDatePicker.SetDate(kIvanBorn);
-    form->partnerNameField.SetText("Мария");
+    FieldOf(*form, Form1Element::UserNameField).SetText(c.userName);
+    PickerOf(*form, Form1Element::UserBirthDatePicker).SetDate(kIvanBorn);
+    FieldOf(*form, Form1Element::PartnerNameField).SetText("Мария");
     MessageBoxCatcher boxes;
     VARIANT button;
     VariantInit(&button);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
 
 namespace {
@@ -101,9 +101,11 @@ class Form1AtDpi : public Form1Dpi, public testing::WithParamInterface<DpiCase> 
 
 TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
   const UINT dpi = GetParam().dpi;
-  const std::vector<const TLabel*> fitted{&form->homePageLink, &form->userCaption, &form->titleLabel};
+  const std::vector<Form1Element> fitted{Form1Element::HomePageLink, Form1Element::UserCaption, Form1Element::Title};
   std::vector<LONG> widthsAt96;
-  for (const TLabel* label : fitted) widthsAt96.push_back(label->BoundsRect().right - label->BoundsRect().left);
+  for (Form1Element label : fitted) {
+    widthsAt96.push_back(BoundsOf(*form, label).right - BoundsOf(*form, label).left);
+  }
   ChangeDpi(*form, dpi);
   EXPECT_EQ(form->Dpi(), dpi);
   const SIZE client = ClientOf(form->Handle());
@@ -112,22 +114,23 @@ TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
 
   struct Fixed {
     const char* name;
-    const TGraphicItem& item;
+    Form1Element element;
     RECT box96;
   };
-  for (const Fixed& c : {Fixed{"backgroundPicture", form->backgroundPicture, layout::kBackgroundPicture},
-                         Fixed{"userFrame", form->userFrame, layout::kUserFrame},
-                         Fixed{"partnerFrame", form->partnerFrame, layout::kPartnerFrame},
-                         Fixed{"logoPicture", form->logoPicture, layout::kLogoPicture},
-                         Fixed{"subtitleLabel", form->subtitleLabel, layout::kSubtitleLabel},
-                         Fixed{"horoscopeText", form->horoscopeText, layout::kHoroscopeText},
-                         Fixed{"pairLine", form->pairLine, layout::kPairLine},
-                         Fixed{"verdictLabel", form->verdictLabel, layout::kVerdictLabel},
-                         Fixed{"forecastButtonRing", form->forecastButtonRing, layout::kForecastButtonRing},
-                         Fixed{"forecastButtonFace", form->forecastButtonFace, layout::kForecastButtonFace},
-                         Fixed{"forecastButton", form->forecastButton, layout::kForecastButton}}) {
+  // The button is its ring; its click area follows the scale too (the
+  // hints' test at 144 dpi finds it).
+  for (const Fixed& c : {Fixed{"backgroundPicture", Form1Element::BackgroundPicture, layout::kBackgroundPicture},
+                         Fixed{"userFrame", Form1Element::UserFrame, layout::kUserFrame},
+                         Fixed{"partnerFrame", Form1Element::PartnerFrame, layout::kPartnerFrame},
+                         Fixed{"logoPicture", Form1Element::LogoPicture, layout::kLogoPicture},
+                         Fixed{"subtitleLabel", Form1Element::Subtitle, layout::kSubtitleLabel},
+                         Fixed{"infoText", Form1Element::InfoText, layout::kInfoText},
+                         Fixed{"pairLine", Form1Element::PairLine, layout::kPairLine},
+                         Fixed{"verdictLabel", Form1Element::Verdict, layout::kVerdictLabel},
+                         Fixed{"forecastButton", Form1Element::ForecastButton, layout::kForecastButtonRing},
+                         Fixed{"forecastButtonFace", Form1Element::ForecastButtonFace, layout::kForecastButtonFace}}) {
     const RECT expected = ScaledBox(c.box96, dpi);
-    const RECT got = c.item.BoundsRect();
+    const RECT got = BoundsOf(*form, c.element);
     EXPECT_TRUE(EqualRect(&got, &expected)) << c.name << " " << got.left << "," << got.top << ","
                                             << got.right << "," << got.bottom;
   }
@@ -135,23 +138,29 @@ TEST_P(Form1AtDpi, TheClientAreaAndEveryItemAndControlTakeTheScale) {
   // grow with their font.
   const RECT fittedBoxes96[] = {layout::kHomePageLink, layout::kUserCaption, layout::kTitleLabel};
   for (std::size_t i = 0; i < fitted.size(); ++i) {
-    const RECT got = fitted[i]->BoundsRect();
+    const RECT got = BoundsOf(*form, fitted[i]);
     EXPECT_EQ(got.left, ScaledLength(fittedBoxes96[i].left, dpi)) << i;
     EXPECT_EQ(got.top, ScaledLength(fittedBoxes96[i].top, dpi)) << i;
     EXPECT_GT(got.right - got.left, widthsAt96[i]) << i;
   }
-  for (const auto& [control, box96] : {std::pair<HWND, RECT>{form->userNameField.Handle(), layout::kUserNameField},
-                                       {form->userBirthDatePicker.Handle(), layout::kUserBirthDatePicker},
-                                       {form->partnerNameField.Handle(), layout::kPartnerNameField},
-                                       {form->partnerBirthDatePicker.Handle(), layout::kPartnerBirthDatePicker}}) {
+  for (const auto& [element, box96] : {std::pair<Form1Element, RECT>{Form1Element::UserNameField, layout::kUserNameField},
+                                       {Form1Element::UserBirthDatePicker, layout::kUserBirthDatePicker},
+                                       {Form1Element::PartnerNameField, layout::kPartnerNameField},
+                                       {Form1Element::PartnerBirthDatePicker, layout::kPartnerBirthDatePicker}}) {
+    const HWND control = ControlOf(*form, element);
     const RECT expected = ScaledBox(box96, dpi);
     const RECT got = RectInClient(form->Handle(), control);
+    const RECT listed = BoundsOf(*form, element);
+    EXPECT_TRUE(EqualRect(&listed, &expected)) << "the window's table has another place";
     EXPECT_TRUE(EqualRect(&got, &expected)) << got.left << "," << got.top << "," << got.right << ","
                                             << got.bottom;
   }
-  EXPECT_EQ(FontHeightOf(form->horoscopeText.Font()), -ScaledLength(12, dpi));
-  EXPECT_EQ(FontHeightOf(form->titleLabel.Font()), -ScaledLength(21, dpi));
-  EXPECT_EQ(FontHeightOf(reinterpret_cast<HFONT>(SendMessageW(form->userNameField.Handle(), WM_GETFONT, 0, 0))),
+  // The texts in their fonts at the new scale.
+  EXPECT_TRUE(DrawnInFont(*form, Form1Element::InfoText, layout::kTextFont, RGB(255, 255, 255),
+                          DT_EXPANDTABS | DT_WORDBREAK));
+  EXPECT_TRUE(DrawnInFont(*form, Form1Element::Title, layout::kTitleFont, GetSysColor(COLOR_WINDOWTEXT),
+                          DT_EXPANDTABS));
+  EXPECT_EQ(FontHeightOf(reinterpret_cast<HFONT>(SendMessageW(ControlOf(*form, Form1Element::UserNameField), WM_GETFONT, 0, 0))),
             -ScaledLength(11, dpi));
 }
 
@@ -170,17 +179,17 @@ TEST_F(Form1Dpi, AtOneAndAHalfTimesThePenTheHintsAndThePointerFollowTheScale) {
   for (int x = 610; x < 613; ++x) EXPECT_EQ(shown.At(x, ringMiddle), RGB(171, 47, 20)) << x;
   EXPECT_EQ(shown.At(ScaledLength(406, 144) + 8, ringMiddle), RGB(255, 255, 255));
 
-  EXPECT_EQ(form->HintAt(Centre(form->forecastButton.BoundsRect())), "Прогноз!");
-  const RECT face = form->forecastButtonFace.BoundsRect();
+  EXPECT_EQ(form->HintAt(Centre(BoundsOf(*form, Form1Element::ForecastButton))), "Прогноз!");
+  const RECT face = BoundsOf(*form, Form1Element::ForecastButtonFace);
   EXPECT_EQ(form->HintAt(POINT{face.left, Centre(face).y}), "Получить прогноз");
   EXPECT_EQ(form->HintAt(Centre(ScaledBox(layout::kPartnerNameField, 144))), "Имя");
   EXPECT_EQ(form->HintAt(POINT{ScaledLength(410, 144), ringMiddle}), "");
 
   // The ring turns red under the pointer where the click area now is.
-  MovePointerTo(*form, Centre(form->forecastButton.BoundsRect()));
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(255, 0, 0));
+  MovePointerTo(*form, Centre(BoundsOf(*form, Form1Element::ForecastButton)));
+  EXPECT_EQ(RingColour(*form), RGB(255, 0, 0));
   MovePointerTo(*form, POINT{ScaledLength(150, 144), ScaledLength(400, 144)});
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(RingColour(*form), RGB(171, 47, 20));
   MovePointerToScreen(*form, POINT{1, 1});
 }
 
@@ -199,7 +208,7 @@ TEST_F(Form1Dpi, BackAt96DpiTheWindowIsPixelForPixelWhatItWas) {
     for (int x = 0; x < before.Width(); ++x) differing += before.At(x, y) != after.At(x, y);
   }
   EXPECT_EQ(differing, 0);
-  const RECT edit = RectInClient(form->Handle(), form->userNameField.Handle());
+  const RECT edit = RectInClient(form->Handle(), ControlOf(*form, Form1Element::UserNameField));
   const RECT expected = layout::kUserNameField;
   EXPECT_TRUE(EqualRect(&edit, &expected));
 }
@@ -297,9 +306,9 @@ struct FontAtMove {
 TEST_F(Form1Dpi, EveryControlTheCalendarsAndTheHintsHoldTheFontOfTheScale) {
   ASSERT_TRUE(RunUntil(*form, [&] { return HintWindowOf(form->Handle()) != nullptr; }));
   const HWND hints = HintWindowOf(form->Handle());
-  const HWND controls[] = {form->userNameField.Handle(), form->userBirthDatePicker.Handle(),
-                           form->partnerNameField.Handle(), form->partnerBirthDatePicker.Handle()};
-  const HWND pickers[] = {form->userBirthDatePicker.Handle(), form->partnerBirthDatePicker.Handle()};
+  const HWND controls[] = {ControlOf(*form, Form1Element::UserNameField), ControlOf(*form, Form1Element::UserBirthDatePicker),
+                           ControlOf(*form, Form1Element::PartnerNameField), ControlOf(*form, Form1Element::PartnerBirthDatePicker)};
+  const HWND pickers[] = {ControlOf(*form, Form1Element::UserBirthDatePicker), ControlOf(*form, Form1Element::PartnerBirthDatePicker)};
   for (UINT dpi : {96u, 144u}) {
     SCOPED_TRACE(dpi);
     if (dpi != 96) {

@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fetched_pages.h"
 #include "form_test_support.h"
 #include "horoscope_fetch.h"
+#include "program/fetched_pages.h"
 #include "scripted_server.h"
 #include "text_extraction.h"
 
@@ -40,10 +40,10 @@ int WhitePixelsIn(const Rendering& picture, RECT area) {
 
 void EnterCouple(TForm1& form, const std::string& user, BirthDate userDate,
                  const std::string& partner, BirthDate partnerDate) {
-  form.userNameField.SetText(user);
-  form.userBirthDatePicker.SetDate(userDate);
-  form.partnerNameField.SetText(partner);
-  form.partnerBirthDatePicker.SetDate(partnerDate);
+  FieldOf(form, Form1Element::UserNameField).SetText(user);
+  PickerOf(form, Form1Element::UserBirthDatePicker).SetDate(userDate);
+  FieldOf(form, Form1Element::PartnerNameField).SetText(partner);
+  PickerOf(form, Form1Element::PartnerBirthDatePicker).SetDate(partnerDate);
 }
 
 constexpr BirthDate kIvanBorn{year{1985}, May, day{15}};
@@ -53,8 +53,8 @@ TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(SampleSiteAddress().empty()) << "ORVESSA_NGINX_ADDRESS is not set";
   auto form = MakeShownForm(std::make_unique<FetchedPages>(SampleSiteAddress()));
   EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
-  const RECT pairArea = form->pairLine.BoundsRect();
-  const RECT verdictArea = form->verdictLabel.BoundsRect();
+  const RECT pairArea = BoundsOf(*form, Form1Element::PairLine);
+  const RECT verdictArea = BoundsOf(*form, Form1Element::Verdict);
   ASSERT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pairArea), 0);
 
   MessageBoxCatcher boxes;
@@ -67,10 +67,10 @@ TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(horoscope.empty());
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(form->InfoText(), horoscope);
-  EXPECT_EQ(form->pairLine.Caption(), "Иван(Телец) и Мария(Дева)");
-  EXPECT_EQ(form->verdictLabel.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
-  EXPECT_TRUE(form->pairLine.Visible());
-  EXPECT_TRUE(form->verdictLabel.Visible());
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "Иван(Телец) и Мария(Дева)");
+  EXPECT_EQ(NameOf(*form, Form1Element::Verdict), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  EXPECT_TRUE(Shows(*form, Form1Element::PairLine));
+  EXPECT_TRUE(Shows(*form, Form1Element::Verdict));
 
   const Rendering shown = Rendering::OfScreen(*form);
   EXPECT_GT(WhitePixelsIn(shown, pairArea), 30) << "the pair line is not on the screen";
@@ -103,9 +103,9 @@ TEST(Form1Forecast, AMissingNameAsksForTheNamesAndChangesNothing) {
     EXPECT_EQ(box.Buttons, 1);
     EXPECT_TRUE(IsWindowEnabled(form->Handle())) << "the window stays disabled after the box";
     EXPECT_EQ(form->InfoText(), info);
-    EXPECT_EQ(form->pairLine.Caption(), "");
-    EXPECT_TRUE(form->pairLine.Visible());
-    EXPECT_TRUE(form->verdictLabel.Visible());
+    EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "");
+    EXPECT_TRUE(Shows(*form, Form1Element::PairLine));
+    EXPECT_TRUE(Shows(*form, Form1Element::Verdict));
     EXPECT_TRUE(asked.Requested.empty()) << "a page was fetched";
     MovePointerToScreen(*form, POINT{1, 1});
   }
@@ -120,7 +120,7 @@ TEST(Form1Forecast, APageFromTheSourceShowsAsTheHoroscope) {
   MovePointerToScreen(*form, POINT{1, 1});
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_EQ(form->InfoText(), ExtractHoroscopeText("begin--><p>Звёзды &amp; Луна</p><p>вторая"));
-  EXPECT_EQ(form->pairLine.Caption(), "Мария(Дева) и Иван(Телец)");
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "Мария(Дева) и Иван(Телец)");
 }
 
 TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
@@ -140,26 +140,26 @@ TEST(Form1Forecast, NoServerGivesTheNoConnectionMessageAndHidesTheResults) {
   EXPECT_FALSE(box.OwnerEnabled);
   EXPECT_TRUE(box.HasInformationIcon);
   EXPECT_EQ(form->InfoText(), info);
-  EXPECT_FALSE(form->pairLine.Visible());
-  EXPECT_FALSE(form->verdictLabel.Visible());
+  EXPECT_FALSE(Shows(*form, Form1Element::PairLine));
+  EXPECT_FALSE(Shows(*form, Form1Element::Verdict));
 }
 
 TEST(Form1Forecast, EnterInANameFieldStartsNoForecast) {
   auto form = MakeShownForm();
   MessageBoxCatcher boxes;
-  ASSERT_EQ(GetFocus(), form->userNameField.Handle());
+  ASSERT_EQ(GetFocus(), ControlOf(*form, Form1Element::UserNameField));
   PressKey(*form, VK_RETURN);
   PressKey(*form, VK_SPACE);
   PressKey(*form, VK_ESCAPE);
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(IsWindow(form->Handle()));
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
-  EXPECT_EQ(form->pairLine.Caption(), "");
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "");
 }
 
 TEST(Form1Forecast, ProcessPendingEventsPaintsWhatChangedSoFar) {
   auto form = MakeShownForm();
-  const RECT info = form->horoscopeText.BoundsRect();
+  const RECT info = BoundsOf(*form, Form1Element::InfoText);
   ASSERT_GT(WhitePixelsIn(Rendering::OfScreen(*form), info), 200);
   form->SetInfoText("");
   form->ProcessPendingEvents();
@@ -174,16 +174,16 @@ TEST(Form1Forecast, ResultLabelsShowAndHideOnTheScreen) {
   auto form = MakeShownForm();
   form->SetPairText("Иван(Телец) и Мария(Дева)");
   form->SetVerdictText("совместимость: 58%\r удачный союз\r(звёзды говорят да)");
-  const RECT pair = form->pairLine.BoundsRect();
-  const RECT verdict = form->verdictLabel.BoundsRect();
+  const RECT pair = BoundsOf(*form, Form1Element::PairLine);
+  const RECT verdict = BoundsOf(*form, Form1Element::Verdict);
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 30);
   form->SetResultsVisible(false);
-  EXPECT_FALSE(form->pairLine.Visible());
-  EXPECT_FALSE(form->verdictLabel.Visible());
+  EXPECT_FALSE(Shows(*form, Form1Element::PairLine));
+  EXPECT_FALSE(Shows(*form, Form1Element::Verdict));
   EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), pair), 0);
   EXPECT_EQ(WhitePixelsIn(Rendering::OfScreen(*form), verdict), 0);
-  EXPECT_EQ(form->pairLine.Caption(), "Иван(Телец) и Мария(Дева)");
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "Иван(Телец) и Мария(Дева)");
   form->SetResultsVisible(true);
   EXPECT_GT(WhitePixelsIn(Rendering::OfScreen(*form), pair), 30);
 }
@@ -203,8 +203,8 @@ TEST(Form1Forecast, ShowInformationIsABoxOwnedByTheWindowWhichItDisables) {
 
 TEST(Form1Forecast, ACloseWaitingDuringARunEndsItQuietly) {
   auto form = MakeShownForm();
-  form->userNameField.SetText("Иван");
-  form->partnerNameField.SetText("Мария");
+  FieldOf(*form, Form1Element::UserNameField).SetText("Иван");
+  FieldOf(*form, Form1Element::PartnerNameField).SetText("Мария");
   MessageBoxCatcher boxes;
   // The user closes the window just as the run begins: the close waits in
   // the queue and is handled by the run's one pass over the waiting events.
@@ -232,7 +232,7 @@ class FirstPageOnly : public HoroscopePageSource {
     bool resultsVisible;
   };
   std::string FetchHoroscopePage(const std::string&) override {
-    seen.push_back({form->InfoText(), form->pairLine.Caption(), form->pairLine.Visible()});
+    seen.push_back({form->InfoText(), NameOf(*form, Form1Element::PairLine), Shows(*form, Form1Element::PairLine)});
     return seen.size() == 1 ? "begin--><p>Звёзды &amp; Луна</p>" : "";
   }
   TForm1* form = nullptr;
@@ -265,9 +265,9 @@ TEST(Form1Forecast, TwoClicksWaitingInTheQueueGiveTwoRunsOneAfterTheOther) {
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].Text, kNoConnection);
   EXPECT_EQ(form->InfoText(), horoscope);
-  EXPECT_FALSE(form->pairLine.Visible());
-  EXPECT_FALSE(form->verdictLabel.Visible());
-  EXPECT_EQ(form->verdictLabel.Caption(), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
+  EXPECT_FALSE(Shows(*form, Form1Element::PairLine));
+  EXPECT_FALSE(Shows(*form, Form1Element::Verdict));
+  EXPECT_EQ(NameOf(*form, Form1Element::Verdict), "совместимость: 58%\r удачный союз\r(звёзды говорят да)");
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 

@@ -55,15 +55,14 @@ TEST_F(Form1HighContrast, TextsInTheWindowTextColourOnAPlainBackground) {
     EXPECT_EQ(shown.At(p.x, p.y), window) << p.x << "," << p.y;
   }
   // Every painted text, the white ones over the picture too.
-  for (const TLabel* label : {&form->titleLabel, &form->subtitleLabel, &form->versionLine, &form->userCaption,
-                              &form->partnerCaption, &form->horoscopeText}) {
-    const RECT area = label->BoundsRect();
-    EXPECT_GT(PixelsOf(shown, area, text), 20) << label->Caption();
+  for (Form1Element label : {Form1Element::Title, Form1Element::Subtitle, Form1Element::VersionLine,
+                             Form1Element::UserCaption, Form1Element::PartnerCaption, Form1Element::InfoText}) {
+    EXPECT_GT(PixelsOf(shown, BoundsOf(*form, label), text), 20) << NameOf(*form, label);
   }
   // The frames keep an outline; the ring in the text colour at rest.
-  EXPECT_EQ(shown.At(form->userFrame.BoundsRect().left + 1, 170), text);
+  EXPECT_EQ(shown.At(BoundsOf(*form, Form1Element::UserFrame).left + 1, 170), text);
   EXPECT_EQ(shown.At(kRingPixel.x, kRingPixel.y), text);
-  EXPECT_GT(PixelsOf(shown, form->homePageLink.BoundsRect(), GetSysColor(COLOR_HOTLIGHT)), 20);
+  EXPECT_GT(PixelsOf(shown, BoundsOf(*form, Form1Element::HomePageLink), GetSysColor(COLOR_HOTLIGHT)), 20);
 }
 
 TEST_F(Form1HighContrast, TheRingAndTheLinkShowThePointerOnThemInTheHighlightColour) {
@@ -73,11 +72,11 @@ TEST_F(Form1HighContrast, TheRingAndTheLinkShowThePointerOnThemInTheHighlightCol
   ASSERT_NE(highlight, GetSysColor(COLOR_HOTLIGHT));
   MovePointerTo(*form, kForecastButton);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), highlight);
-  MovePointerTo(*form, Centre(form->homePageLink.BoundsRect()));
+  MovePointerTo(*form, Centre(BoundsOf(*form, Form1Element::HomePageLink)));
   const Rendering shown = Rendering::OfScreen(*form);
   EXPECT_EQ(shown.At(kRingPixel.x, kRingPixel.y), GetSysColor(COLOR_WINDOWTEXT));
-  EXPECT_GT(PixelsOf(shown, form->homePageLink.BoundsRect(), highlight), 20);
-  EXPECT_EQ(PixelsOf(shown, form->homePageLink.BoundsRect(), GetSysColor(COLOR_HOTLIGHT)), 0);
+  EXPECT_GT(PixelsOf(shown, BoundsOf(*form, Form1Element::HomePageLink), highlight), 20);
+  EXPECT_EQ(PixelsOf(shown, BoundsOf(*form, Form1Element::HomePageLink), GetSysColor(COLOR_HOTLIGHT)), 0);
 }
 
 TEST_F(Form1HighContrast, OnceItIsOffTheWindowIsPixelForPixelWhatItWas) {

@@ -4,6 +4,8 @@
 // no part of the click area.
 
 #include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@
 
 #include "build_settings.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -29,8 +31,30 @@ constexpr POINT kButtonFaceFrame{423, 170};  // left column of forecastButtonFac
 constexpr POINT kBarePartOfWindow{150, 400};
 
 POINT LinkCentre(const TForm1& form) {
-  const RECT r = form.homePageLink.BoundsRect();
+  const RECT r = BoundsOf(form, Form1Element::HomePageLink);
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The one colour of the two that the link is painted in now; CLR_INVALID
+// for both or neither.
+COLORREF LinkColour(TForm1& form) {
+  const int blue = PixelsOfColour(form, Form1Element::HomePageLink, kBlue);
+  const int red = PixelsOfColour(form, Form1Element::HomePageLink, kRed);
+  if (blue > 0 && red == 0) return kBlue;
+  if (red > 0 && blue == 0) return kRed;
+  return CLR_INVALID;
+}
+
+// Whether the window has handled a move of the pointer to `g_watchedPoint`.
+POINT g_watchedPoint{};
+bool g_movedOver = false;
+
+LRESULT CALLBACK WatchMoves(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_MOUSEMOVE && GET_X_LPARAM(lParam) == g_watchedPoint.x &&
+      GET_Y_LPARAM(lParam) == g_watchedPoint.y) {
+    g_movedOver = true;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 POINT OutsideTheWindow(const TForm1& form) {
@@ -69,44 +93,44 @@ TEST_F(Form1Hover, RingTurnsRedOverTheButtonAndBackOnABarePartOfTheWindow) {
   ASSERT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 
   MovePointerTo(*form, kInsideClickArea);
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  EXPECT_EQ(RingColour(*form), kRed);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRed);
   EXPECT_EQ(Rendering::Of(*form).At(kRingPixel.x, kRingPixel.y), kRed);
 
   MovePointerTo(*form, kBarePartOfWindow);
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
+  EXPECT_EQ(RingColour(*form), kRingStart);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerLeavesStraightOutOfTheWindow) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  ASSERT_EQ(RingColour(*form), kRed);
   MovePointerToScreen(*form, OutsideTheWindow(*form));
   // The leave is noticed when the loop falls idle after the window has been
   // told the pointer left.
-  EXPECT_TRUE(RunUntil(*form, [&] { return form->forecastButtonRing.PenColor() == kRingStart; }));
+  EXPECT_TRUE(RunUntil(*form, [&] { return RingColour(*form) == kRingStart; }));
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerGoesOntoAnInputControl) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  ASSERT_EQ(RingColour(*form), kRed);
   MovePointerTo(*form, POINT{300, 157});  // over partnerNameField
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
+  EXPECT_EQ(RingColour(*form), kRingStart);
 }
 
 TEST_F(Form1Hover, TheButtonFacesOuterFrameLeavesTheRingAlone) {
   for (POINT frame : {kButtonFaceFrame, POINT{440, 152}, POINT{458, 170}, POINT{440, 187}}) {
     MovePointerTo(*form, frame);
-    EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart) << frame.x << "," << frame.y;
+    EXPECT_EQ(RingColour(*form), kRingStart) << frame.x << "," << frame.y;
   }
 }
 
 TEST_F(Form1Hover, RingTurnsBackWhenThePointerMovesFromTheClickAreaOntoTheFrame) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  ASSERT_EQ(RingColour(*form), kRed);
   MovePointerTo(*form, kButtonFaceFrame);
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
+  EXPECT_EQ(RingColour(*form), kRingStart);
   EXPECT_EQ(Rendering::OfScreen(*form).At(kRingPixel.x, kRingPixel.y), kRingStart);
 }
 
@@ -142,7 +166,7 @@ TEST_F(Form1Hover, APressOnTheButtonReleasedElsewhereIsNoClick) {
 
 TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  ASSERT_EQ(RingColour(*form), kRed);
   // The pointer leaves straight out of the window and the system's leave
   // notice waits in the queue when a forecast run handles the waiting
   // events before its download: no idle work, so the ring keeps its
@@ -151,9 +175,9 @@ TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
   SetCursorPos(away.x, away.y);
   PostMessageW(form->Handle(), WM_MOUSELEAVE, 0, 0);
   form->ProcessPendingEvents();
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  EXPECT_EQ(RingColour(*form), kRed);
   RunUntilIdle(*form);
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), kRingStart);
+  EXPECT_EQ(RingColour(*form), kRingStart);
 }
 
 // A pass too fast for the loop to fall idle between its moves: the moves
@@ -161,7 +185,7 @@ TEST_F(Form1Hover, LeavesAreNotNoticedWhileOnlyTheWaitingEventsAreHandled) {
 struct FastPass {
   const char* item;
   POINT (*over)(const TForm1&);
-  COLORREF (*colour)(const TForm1&);
+  COLORREF (*colour)(TForm1&);
   COLORREF resting;
   bool outOfTheWindow;  // else it ends on a bare part of the window
 };
@@ -171,21 +195,15 @@ void PrintTo(const FastPass& pass, std::ostream* out) {
 }
 
 POINT OverTheButton(const TForm1&) { return kInsideClickArea; }
-COLORREF RingColour(const TForm1& form) { return form.forecastButtonRing.PenColor(); }
-COLORREF LinkColour(const TForm1& form) { return form.homePageLink.FontColor(); }
 
 class Form1FastPass : public Form1Hover, public testing::WithParamInterface<FastPass> {};
 
 TEST_P(Form1FastPass, AfterAPassTooFastForTheIdleLoopTheItemShowsItsRestingColour) {
   const FastPass& pass = GetParam();
-  TLabel& label = std::string(pass.item) == "ring" ? form->forecastButton : form->homePageLink;
-  bool movedOver = false;
-  const std::function<void()> moveHandler = label.OnMouseMove;
-  label.OnMouseMove = [&] {
-    movedOver = true;
-    moveHandler();
-  };
   const POINT over = pass.over(*form);
+  g_watchedPoint = over;
+  g_movedOver = false;
+  SetWindowSubclass(form->Handle(), WatchMoves, 1, 0);
   POINT end = pass.outOfTheWindow ? OutsideTheWindow(*form) : kBarePartOfWindow;
   POINT endOnScreen = end;
   if (!pass.outOfTheWindow) ClientToScreen(form->Handle(), &endOnScreen);
@@ -194,7 +212,8 @@ TEST_P(Form1FastPass, AfterAPassTooFastForTheIdleLoopTheItemShowsItsRestingColou
   PostMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
   if (!pass.outOfTheWindow) PostMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(end.x, end.y));
   RunUntilIdle(*form);
-  ASSERT_TRUE(movedOver) << "the pass did not reach the item";
+  RemoveWindowSubclass(form->Handle(), WatchMoves, 1);
+  ASSERT_TRUE(g_movedOver) << "the pass did not reach the item";
   EXPECT_EQ(pass.colour(*form), pass.resting);
 }
 
@@ -207,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Form1Hover, MovingOverTheButtonAgainRepaintsNothing) {
   MovePointerTo(*form, kInsideClickArea);
-  ASSERT_EQ(form->forecastButtonRing.PenColor(), kRed);
+  ASSERT_EQ(RingColour(*form), kRed);
   RunUntilIdle(*form);
   SendMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(kInsideClickArea.x + 1, kInsideClickArea.y));
   RECT dirty;
@@ -216,19 +235,19 @@ TEST_F(Form1Hover, MovingOverTheButtonAgainRepaintsNothing) {
 }
 
 TEST_F(Form1Hover, LinkTurnsRedUnderThePointerAndBlueWhenItLeaves) {
-  const RECT link = form->homePageLink.BoundsRect();
+  const RECT link = BoundsOf(*form, Form1Element::HomePageLink);
   Rendering start = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(start, link, kBlue), 20);
   EXPECT_EQ(PixelsOfColourIn(start, link, kRed), 0);
 
   MovePointerTo(*form, LinkCentre(*form));
-  EXPECT_EQ(form->homePageLink.FontColor(), kRed);
+  EXPECT_EQ(LinkColour(*form), kRed);
   Rendering hovered = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(hovered, link, kRed), 20);
   EXPECT_EQ(PixelsOfColourIn(hovered, link, kBlue), 0);
 
   MovePointerTo(*form, kBarePartOfWindow);
-  EXPECT_EQ(form->homePageLink.FontColor(), kBlue);
+  EXPECT_EQ(LinkColour(*form), kBlue);
   Rendering left = Rendering::OfScreen(*form);
   EXPECT_GT(PixelsOfColourIn(left, link, kBlue), 20);
   EXPECT_EQ(PixelsOfColourIn(left, link, kRed), 0);
@@ -245,7 +264,7 @@ TEST_F(Form1Hover, LinkClickOpensTheHomePageAndChangesNothingInTheWindow) {
   EXPECT_EQ(opened[0].first, form->Owner());
   EXPECT_EQ(Text1251From(opened[0].second), HomePageAddress);
   EXPECT_EQ(form->InfoText(), info);
-  EXPECT_EQ(form->homePageLink.Caption(), HomePageShortAddress);
+  EXPECT_EQ(NameOf(*form, Form1Element::HomePageLink), HomePageShortAddress);
 }
 
 TEST(HomePage, TheLinkShowsTheShortFormOfTheAddressItOpens) {

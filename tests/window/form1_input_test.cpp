@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -38,34 +38,34 @@ class Form1Inputs : public ::testing::Test {
 };
 
 TEST_F(Form1Inputs, TypingStopsAtTwelveCharacters) {
-  Type(form->userNameField.Handle(), L"Александра123");
-  EXPECT_EQ(form->userNameField.Text(), "Александра12");
-  Type(form->partnerNameField.Handle(), L"abcdefghijklmnop");
-  EXPECT_EQ(form->partnerNameField.Text(), "abcdefghijkl");
+  Type(ControlOf(*form, Form1Element::UserNameField), L"Александра123");
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "Александра12");
+  Type(ControlOf(*form, Form1Element::PartnerNameField), L"abcdefghijklmnop");
+  EXPECT_EQ(FieldOf(*form, Form1Element::PartnerNameField).Text(), "abcdefghijkl");
 }
 
 TEST_F(Form1Inputs, TextPastedIntoAnEmptyFieldIsCutToTwelve) {
   PutOnClipboard(form->Handle(), L"Константинопольский");
-  SendMessageW(form->partnerNameField.Handle(), WM_PASTE, 0, 0);
-  EXPECT_EQ(form->partnerNameField.Text(), "Константиноп");
+  SendMessageW(ControlOf(*form, Form1Element::PartnerNameField), WM_PASTE, 0, 0);
+  EXPECT_EQ(FieldOf(*form, Form1Element::PartnerNameField).Text(), "Константиноп");
 }
 
 TEST_F(Form1Inputs, ALongerLoadedNameStaysWholeAndCanOnlyShrink) {
   const std::string twenty = "Абвгдеёжзийклмнопрст";
   ASSERT_EQ(twenty.size(), 20u);
-  form->userNameField.SetText(twenty);
-  EXPECT_EQ(form->userNameField.Text(), twenty);
-  SendMessageW(form->userNameField.Handle(), EM_SETSEL, 20, 20);
-  Type(form->userNameField.Handle(), L"у");
-  EXPECT_EQ(form->userNameField.Text(), twenty);
-  Type(form->userNameField.Handle(), std::wstring(1, L'\b'));
-  EXPECT_EQ(form->userNameField.Text(), twenty.substr(0, 19));
+  FieldOf(*form, Form1Element::UserNameField).SetText(twenty);
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), twenty);
+  SendMessageW(ControlOf(*form, Form1Element::UserNameField), EM_SETSEL, 20, 20);
+  Type(ControlOf(*form, Form1Element::UserNameField), L"у");
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), twenty);
+  Type(ControlOf(*form, Form1Element::UserNameField), std::wstring(1, L'\b'));
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), twenty.substr(0, 19));
 }
 
 TEST_F(Form1Inputs, RealKeystrokesReachTheFocusedField) {
-  ASSERT_EQ(GetFocus(), form->userNameField.Handle());
+  ASSERT_EQ(GetFocus(), ControlOf(*form, Form1Element::UserNameField));
   for (WORD key : {WORD('I'), WORD('V'), WORD('A'), WORD('N')}) PressKey(*form, key, true);
-  EXPECT_EQ(form->userNameField.Text(), "IVAN");
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "IVAN");
 }
 
 struct TextCase {
@@ -83,13 +83,13 @@ TEST_F(Form1Inputs, NamesAreWindows1251AndLettersItLacksBecomeQuestionMarks) {
       {L"№ «»", "№ «»"},
   };
   for (const TextCase& c : cases) {
-    form->userNameField.SetText("");
-    Type(form->userNameField.Handle(), c.typed);
-    EXPECT_EQ(form->userNameField.Text(), c.text1251) << Text1251From(c.typed);
+    FieldOf(*form, Form1Element::UserNameField).SetText("");
+    Type(ControlOf(*form, Form1Element::UserNameField), c.typed);
+    EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), c.text1251) << Text1251From(c.typed);
   }
-  form->partnerNameField.SetText("Мария");
+  FieldOf(*form, Form1Element::PartnerNameField).SetText("Мария");
   wchar_t shown[32] = {};
-  GetWindowTextW(form->partnerNameField.Handle(), shown, 32);
+  GetWindowTextW(ControlOf(*form, Form1Element::PartnerNameField), shown, 32);
   EXPECT_STREQ(shown, L"Мария");
 }
 
@@ -100,15 +100,15 @@ TEST_F(Form1Inputs, APickerGivesItsDateWithoutTheTimeOfDay) {
   late.wDay = 31;
   late.wHour = 23;
   late.wMinute = 59;
-  SendMessageW(form->userBirthDatePicker.Handle(), DTM_SETSYSTEMTIME, GDT_VALID,
+  SendMessageW(ControlOf(*form, Form1Element::UserBirthDatePicker), DTM_SETSYSTEMTIME, GDT_VALID,
                reinterpret_cast<LPARAM>(&late));
-  EXPECT_EQ(form->userBirthDatePicker.Date(), (year_month_day{year{1990}, December, day{31}}));
+  EXPECT_EQ(PickerOf(*form, Form1Element::UserBirthDatePicker).Date(), (year_month_day{year{1990}, December, day{31}}));
 }
 
 TEST_F(Form1Inputs, SetDateShowsTheDateInThePicker) {
-  form->partnerBirthDatePicker.SetDate(year_month_day{year{1987}, September, day{3}});
+  PickerOf(*form, Form1Element::PartnerBirthDatePicker).SetDate(year_month_day{year{1987}, September, day{3}});
   SYSTEMTIME shown{};
-  SendMessageW(form->partnerBirthDatePicker.Handle(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
+  SendMessageW(ControlOf(*form, Form1Element::PartnerBirthDatePicker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
   EXPECT_EQ(shown.wYear, 1987);
   EXPECT_EQ(shown.wMonth, 9);
   EXPECT_EQ(shown.wDay, 3);
@@ -124,15 +124,15 @@ TEST_F(Form1Inputs, AcceptsAgreesWithThePickerAtBothEndsOfItsRange) {
       {year{2100}, February, day{28}},  {year{9999}, December, day{31}},
       {year{10000}, January, day{1}},   {year{30000}, June, day{1}},
   };
-  const HWND picker = form->userBirthDatePicker.Handle();
+  const HWND picker = ControlOf(*form, Form1Element::UserBirthDatePicker);
   for (const year_month_day& date : dates) {
-    form->userBirthDatePicker.SetDate(year_month_day{year{1980}, June, day{21}});
+    PickerOf(*form, Form1Element::UserBirthDatePicker).SetDate(year_month_day{year{1980}, June, day{21}});
     SYSTEMTIME time{};
     time.wYear = static_cast<WORD>(static_cast<int>(date.year()));
     time.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
     time.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
-    const bool pickerTookIt = form->userBirthDatePicker.Date() == date;
+    const bool pickerTookIt = PickerOf(*form, Form1Element::UserBirthDatePicker).Date() == date;
     EXPECT_EQ(TDateTimePicker::Accepts(date), pickerTookIt) << BirthDateText(date);
   }
   EXPECT_FALSE(TDateTimePicker::Accepts(year_month_day{year{1982}, February, day{31}}));
@@ -140,10 +140,10 @@ TEST_F(Form1Inputs, AcceptsAgreesWithThePickerAtBothEndsOfItsRange) {
 
 TEST_F(Form1Inputs, SetDateRefusesADateThePickerCannotShowAndKeepsItsDate) {
   const year_month_day before{year{1982}, August, day{31}};
-  ASSERT_EQ(form->partnerBirthDatePicker.Date(), before);
-  EXPECT_THROW(form->partnerBirthDatePicker.SetDate(year_month_day{year{1700}, January, day{1}}),
+  ASSERT_EQ(PickerOf(*form, Form1Element::PartnerBirthDatePicker).Date(), before);
+  EXPECT_THROW(PickerOf(*form, Form1Element::PartnerBirthDatePicker).SetDate(year_month_day{year{1700}, January, day{1}}),
                std::out_of_range);
-  EXPECT_EQ(form->partnerBirthDatePicker.Date(), before);
+  EXPECT_EQ(PickerOf(*form, Form1Element::PartnerBirthDatePicker).Date(), before);
 }
 
 }  // namespace

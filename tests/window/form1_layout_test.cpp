@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -89,24 +89,25 @@ TEST_F(Form1Layout, CannotBeMaximisedOrResized) {
 
 struct ChildPlace {
   const char* name;
-  HWND (*handle)(TForm1&);
+  Form1Element element;
   const wchar_t* windowClass;
   RECT bounds;
 };
 
 const ChildPlace kChildren[] = {
-    {"userNameField", [](TForm1& f) { return f.userNameField.Handle(); }, L"Edit", {65, 147, 195, 168}},
-    {"userBirthDatePicker", [](TForm1& f) { return f.userBirthDatePicker.Handle(); },
-     L"SysDateTimePick32", {65, 178, 195, 199}},
-    {"partnerNameField", [](TForm1& f) { return f.partnerNameField.Handle(); }, L"Edit", {248, 147, 378, 168}},
-    {"partnerBirthDatePicker", [](TForm1& f) { return f.partnerBirthDatePicker.Handle(); },
-     L"SysDateTimePick32", {248, 178, 378, 199}},
+    {"userNameField", Form1Element::UserNameField, L"Edit", {65, 147, 195, 168}},
+    {"userBirthDatePicker", Form1Element::UserBirthDatePicker, L"SysDateTimePick32", {65, 178, 195, 199}},
+    {"partnerNameField", Form1Element::PartnerNameField, L"Edit", {248, 147, 378, 168}},
+    {"partnerBirthDatePicker", Form1Element::PartnerBirthDatePicker, L"SysDateTimePick32", {248, 178, 378, 199}},
 };
 
 TEST_F(Form1Layout, InputControlsLieWhereTheLayoutPutsThem) {
   for (const ChildPlace& child : kChildren) {
     SCOPED_TRACE(child.name);
-    const HWND handle = child.handle(*form);
+    const HWND handle = ControlOf(*form, child.element);
+    const RECT listed = BoundsOf(*form, child.element);
+    EXPECT_TRUE(EqualRect(&listed, &child.bounds)) << "the window's table has another place";
+    EXPECT_TRUE(Shows(*form, child.element));
     ASSERT_TRUE(IsWindow(handle));
     EXPECT_TRUE(IsWindowVisible(handle));
     EXPECT_EQ(GetParent(handle), form->Handle());
@@ -120,7 +121,7 @@ TEST_F(Form1Layout, InputControlsLieWhereTheLayoutPutsThem) {
 }
 
 TEST_F(Form1Layout, DatePickersShowAShortDateWithACalendarButtonAndNoCheckBox) {
-  for (HWND picker : {form->userBirthDatePicker.Handle(), form->partnerBirthDatePicker.Handle()}) {
+  for (HWND picker : {ControlOf(*form, Form1Element::UserBirthDatePicker), ControlOf(*form, Form1Element::PartnerBirthDatePicker)}) {
     const LONG_PTR style = GetWindowLongPtrW(picker, GWL_STYLE);
     EXPECT_EQ(style & DTS_SHORTDATEFORMAT, DTS_SHORTDATEFORMAT);
     EXPECT_FALSE(style & DTS_SHOWNONE);
@@ -129,26 +130,26 @@ TEST_F(Form1Layout, DatePickersShowAShortDateWithACalendarButtonAndNoCheckBox) {
 }
 
 TEST_F(Form1Layout, StartsWithTheStartingTextsAndDates) {
-  EXPECT_EQ(form->userNameField.Text(), "");
-  EXPECT_EQ(form->partnerNameField.Text(), "");
-  EXPECT_EQ(form->userBirthDatePicker.Date(), (year_month_day{year{1980}, June, day{21}}));
-  EXPECT_EQ(form->partnerBirthDatePicker.Date(), (year_month_day{year{1982}, August, day{31}}));
-  EXPECT_EQ(form->pairLine.Caption(), "");
-  EXPECT_EQ(form->verdictLabel.Caption(), "");
-  EXPECT_TRUE(form->pairLine.Visible());
-  EXPECT_TRUE(form->verdictLabel.Visible());
-  EXPECT_EQ(form->userCaption.Caption(), "Ваше имя и дата рождения:");
-  EXPECT_EQ(form->partnerCaption.Caption(), "Ваша избранница/избранник:");
-  EXPECT_EQ(form->titleLabel.Caption(), "Zelvina");
-  EXPECT_EQ(form->subtitleLabel.Caption(),
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "");
+  EXPECT_EQ(FieldOf(*form, Form1Element::PartnerNameField).Text(), "");
+  EXPECT_EQ(PickerOf(*form, Form1Element::UserBirthDatePicker).Date(), (year_month_day{year{1980}, June, day{21}}));
+  EXPECT_EQ(PickerOf(*form, Form1Element::PartnerBirthDatePicker).Date(), (year_month_day{year{1982}, August, day{31}}));
+  EXPECT_EQ(NameOf(*form, Form1Element::PairLine), "");
+  EXPECT_EQ(NameOf(*form, Form1Element::Verdict), "");
+  EXPECT_TRUE(Shows(*form, Form1Element::PairLine));
+  EXPECT_TRUE(Shows(*form, Form1Element::Verdict));
+  EXPECT_EQ(NameOf(*form, Form1Element::UserCaption), "Ваше имя и дата рождения:");
+  EXPECT_EQ(NameOf(*form, Form1Element::PartnerCaption), "Ваша избранница/избранник:");
+  EXPECT_EQ(NameOf(*form, Form1Element::Title), "Zelvina");
+  EXPECT_EQ(NameOf(*form, Form1Element::Subtitle),
             "астрологическое предсказание любви и определение совместимость по имени!");
-  EXPECT_EQ(form->versionLine.Caption(), "версия: 1.6.0 Build 42 от 18.08.2009");
-  EXPECT_EQ(form->forecastButton.Caption(), "");
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
-  EXPECT_EQ(form->homePageLink.FontColor(), RGB(0, 0, 255));
+  EXPECT_EQ(NameOf(*form, Form1Element::VersionLine), "версия: 1.6.0 Build 42 от 18.08.2009");
+  EXPECT_EQ(NameOf(*form, Form1Element::ForecastButton), "Прогноз!");
+  EXPECT_EQ(RingColour(*form), RGB(171, 47, 20));
+  EXPECT_GT(PixelsOfColour(*form, Form1Element::HomePageLink, RGB(0, 0, 255)), 0);
 }
 
-TEST_F(Form1Layout, InformationLabelStartsWithTheWholeParagraph) {
+TEST_F(Form1Layout, InfoTextStartsWithTheWholeParagraph) {
   const std::string expected =
       "Для получения астрологического прогноза ваших отношений с избранницей или избранником. "
       "Ваш компьютер должен быть подключен к сети Интернет, для получения свежего гороскопа, "
@@ -164,27 +165,28 @@ TEST_F(Form1Layout, InformationLabelStartsWithTheWholeParagraph) {
 
 TEST_F(Form1Layout, FixedLabelsKeepTheirSizeAndFittedLabelsKeepTheirCorner) {
   struct Fixed {
-    const TLabel& label;
+    Form1Element element;
     RECT bounds;
   };
-  for (const Fixed& f : {Fixed{form->subtitleLabel, {113, 34, 425, 65}}, Fixed{form->horoscopeText, {280, 232, 569, 457}},
-                         Fixed{form->pairLine, {342, 467, 577, 481}}, Fixed{form->verdictLabel, {376, 489, 553, 545}},
-                         Fixed{form->forecastButton, {424, 153, 458, 187}}}) {
-    const RECT r = f.label.BoundsRect();
+  // The button as it is painted: its ring.
+  for (const Fixed& f : {Fixed{Form1Element::Subtitle, {113, 34, 425, 65}}, Fixed{Form1Element::InfoText, {280, 232, 569, 457}},
+                         Fixed{Form1Element::PairLine, {342, 467, 577, 481}}, Fixed{Form1Element::Verdict, {376, 489, 553, 545}},
+                         Fixed{Form1Element::ForecastButton, {406, 137, 476, 204}}}) {
+    const RECT r = BoundsOf(*form, f.element);
     EXPECT_TRUE(EqualRect(&r, &f.bounds)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
   form->SetPairText("Иван(Телец) и Мария(Дева)");
-  const RECT pair = form->pairLine.BoundsRect();
+  const RECT pair = BoundsOf(*form, Form1Element::PairLine);
   EXPECT_EQ(pair.right - pair.left, 235);
 
   struct Fitted {
-    const TLabel& label;
+    Form1Element element;
     POINT corner;
   };
-  for (const Fitted& f : {Fitted{form->homePageLink, {493, 562}}, Fitted{form->userCaption, {48, 111}},
-                          Fitted{form->partnerCaption, {230, 111}}, Fitted{form->titleLabel, {113, 10}},
-                          Fitted{form->versionLine, {113, 64}}}) {
-    const RECT r = f.label.BoundsRect();
+  for (const Fitted& f : {Fitted{Form1Element::HomePageLink, {493, 562}}, Fitted{Form1Element::UserCaption, {48, 111}},
+                          Fitted{Form1Element::PartnerCaption, {230, 111}}, Fitted{Form1Element::Title, {113, 10}},
+                          Fitted{Form1Element::VersionLine, {113, 64}}}) {
+    const RECT r = BoundsOf(*form, f.element);
     EXPECT_EQ(r.left, f.corner.x);
     EXPECT_EQ(r.top, f.corner.y);
     EXPECT_GT(r.right - r.left, 20);
@@ -214,55 +216,64 @@ FontFace FaceOf(HFONT font) {
                   metrics.tmCharSet};
 }
 
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr UINT kLeft = DT_EXPANDTABS;
+constexpr UINT kWrapped = DT_EXPANDTABS | DT_WORDBREAK;
+constexpr UINT kCentred = DT_EXPANDTABS | DT_CENTER;
+
 struct LabelFontCase {
   const char* name;
-  const TLabel& (*label)(const TForm1&);
+  Form1Element element;
   const wchar_t* face;
   int charHeight;
   bool bold;
   bool underline;
+  COLORREF colour;
+  UINT flags;
 };
 
 TEST_F(Form1Layout, LabelsAndInputsDrawWithTheFontsOfTheLayout) {
+  form->SetPairText("Иван(Телец) и Мария(Дева)");
+  form->SetVerdictText("Совместимость высокая");
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
   const LabelFontCase cases[] = {
-      {"homePageLink", [](const TForm1& f) -> const TLabel& { return f.homePageLink; }, L"MS Sans Serif", 11, false, true},
-      {"userCaption", [](const TForm1& f) -> const TLabel& { return f.userCaption; }, L"Tahoma", 12, false, false},
-      {"partnerCaption", [](const TForm1& f) -> const TLabel& { return f.partnerCaption; }, L"Tahoma", 12, false, false},
-      {"titleLabel", [](const TForm1& f) -> const TLabel& { return f.titleLabel; }, L"Tahoma", 21, false, false},
-      {"subtitleLabel", [](const TForm1& f) -> const TLabel& { return f.subtitleLabel; }, L"Tahoma", 12, false, false},
-      {"versionLine", [](const TForm1& f) -> const TLabel& { return f.versionLine; }, L"Tahoma", 12, false, false},
-      {"horoscopeText", [](const TForm1& f) -> const TLabel& { return f.horoscopeText; }, L"Tahoma", 12, false, false},
-      {"pairLine", [](const TForm1& f) -> const TLabel& { return f.pairLine; }, L"Tahoma", 11, true, false},
-      {"verdictLabel", [](const TForm1& f) -> const TLabel& { return f.verdictLabel; }, L"Tahoma", 11, true, true},
+      {"homePageLink", Form1Element::HomePageLink, L"MS Sans Serif", 11, false, true, RGB(0, 0, 255), kLeft},
+      {"userCaption", Form1Element::UserCaption, L"Tahoma", 12, false, false, kWhite, kLeft},
+      {"partnerCaption", Form1Element::PartnerCaption, L"Tahoma", 12, false, false, kWhite, kLeft},
+      {"titleLabel", Form1Element::Title, L"Tahoma", 21, false, false, text, kLeft},
+      {"subtitleLabel", Form1Element::Subtitle, L"Tahoma", 12, false, false, text, kWrapped},
+      {"versionLine", Form1Element::VersionLine, L"Tahoma", 12, false, false, text, kLeft},
+      {"infoText", Form1Element::InfoText, L"Tahoma", 12, false, false, kWhite, kWrapped},
+      {"pairLine", Form1Element::PairLine, L"Tahoma", 11, true, false, kWhite, kCentred},
+      {"verdictLabel", Form1Element::Verdict, L"Tahoma", 11, true, true, kWhite, kWrapped | DT_CENTER},
   };
   for (const LabelFontCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const FontFace got = FaceOf(c.label(*form).Font());
-    EXPECT_EQ(got.face, c.face) << "the system lacks the font, or it is not asked for";
+    // Tahoma by request, the link's face by the locale.
+    const BYTE charset = std::wstring(c.face) == L"Tahoma" ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
+    const FontStyle style{c.face, c.charHeight, c.bold, c.underline, charset};
+    const GdiObject<HFONT> font = CreateFontFrom(style);
+    const FontFace got = FaceOf(font.Get());
+    EXPECT_EQ(got.face, c.face) << "the system lacks the font";
     EXPECT_EQ(got.charHeight, c.charHeight);
-    EXPECT_EQ(got.weight >= FW_BOLD, c.bold);
-    EXPECT_EQ(got.underline, c.underline);
-    EXPECT_EQ(got.charset, RUSSIAN_CHARSET);  // Tahoma by request, the link by the locale
+    EXPECT_EQ(got.charset, RUSSIAN_CHARSET);
+    EXPECT_TRUE(DrawnInFont(*form, c.element, style, c.colour, c.flags));
   }
-  for (HWND input : {form->userNameField.Handle(), form->partnerBirthDatePicker.Handle()}) {
+  for (HWND input : {ControlOf(*form, Form1Element::UserNameField), ControlOf(*form, Form1Element::PartnerBirthDatePicker)}) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(input, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(FaceOf(font).face, L"MS Sans Serif");
     EXPECT_EQ(FaceOf(font).charHeight, 11);
   }
-  EXPECT_EQ(form->horoscopeText.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->pairLine.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->userCaption.FontColor(), RGB(255, 255, 255));
-  EXPECT_EQ(form->titleLabel.FontColor(), GetSysColor(COLOR_WINDOWTEXT));
 }
 
 TEST_F(Form1Layout, UserNameFieldHasTheFocusAtFirstShow) {
-  EXPECT_EQ(GetFocus(), form->userNameField.Handle());
+  EXPECT_EQ(GetFocus(), ControlOf(*form, Form1Element::UserNameField));
 }
 
 TEST_F(Form1Layout, TabAndShiftTabWalkTheFourInputsInOrder) {
-  const HWND order[] = {form->userNameField.Handle(), form->userBirthDatePicker.Handle(), form->partnerNameField.Handle(),
-                        form->partnerBirthDatePicker.Handle()};
+  const HWND order[] = {ControlOf(*form, Form1Element::UserNameField), ControlOf(*form, Form1Element::UserBirthDatePicker), ControlOf(*form, Form1Element::PartnerNameField),
+                        ControlOf(*form, Form1Element::PartnerBirthDatePicker)};
   ASSERT_EQ(GetFocus(), order[0]);
   for (int step = 1; step <= 4; ++step) {
     PressKey(*form, VK_TAB);
@@ -294,7 +305,7 @@ TEST_F(Form1Layout, HintsOfTheButtonFaceTheClickAreaAndTheInputs) {
       {{300, 188}, "Дата рождения"},
       {{410, 170}, ""},  // the ring has none
       {{500, 568}, ""},  // nor the link
-      {{400, 300}, ""},  // nor the information label
+      {{400, 300}, ""},  // nor the info text
   };
   for (const HintCase& c : cases) {
     EXPECT_EQ(form->HintAt(c.point), c.hint) << c.point.x << "," << c.point.y;
@@ -326,14 +337,14 @@ struct CursorCase {
 };
 
 TEST_F(Form1Layout, PointerShapeFollowsTheItemsUnderIt) {
-  const RECT link = form->homePageLink.BoundsRect();
+  const RECT link = BoundsOf(*form, Form1Element::HomePageLink);
   const CursorCase cases[] = {
       {{440, 170}, IDC_HAND, "click area"},
       {{423, 152}, IDC_HAND, "button face's outer frame"},
       {{(link.left + link.right) / 2, (link.top + link.bottom) / 2}, IDC_HAND, "link"},
       {{100, 157}, IDC_IBEAM, "name field"},
       {{410, 170}, IDC_ARROW, "ring"},
-      {{400, 300}, IDC_ARROW, "information label"},
+      {{400, 300}, IDC_ARROW, "info text"},
       {{20, 400}, IDC_ARROW, "background"},
   };
   for (const CursorCase& c : cases) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
 
 namespace {
@@ -29,11 +29,12 @@ TEST(Form1MadeAt144Dpi, ComesUpAtTheScaleCentredWithEveryItemAndControlInItsPlac
   EXPECT_LE(std::abs(frame.left + frame.right - GetSystemMetrics(SM_CXSCREEN)), 1);
   EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 1);
 
-  const RECT clickArea = form->forecastButton.BoundsRect();
-  const RECT expectedClickArea = ScaledBox(layout::kForecastButton, kDpi);
-  EXPECT_TRUE(EqualRect(&clickArea, &expectedClickArea));
+  const RECT button = BoundsOf(*form, Form1Element::ForecastButton);
+  const RECT expectedRing = ScaledBox(layout::kForecastButtonRing, kDpi);
+  EXPECT_TRUE(EqualRect(&button, &expectedRing));
+  const RECT clickArea = ScaledBox(layout::kForecastButton, kDpi);
   RECT edit;
-  GetWindowRect(form->partnerBirthDatePicker.Handle(), &edit);
+  GetWindowRect(ControlOf(*form, Form1Element::PartnerBirthDatePicker), &edit);
   MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&edit), 2);
   const RECT expectedEdit = ScaledBox(layout::kPartnerBirthDatePicker, kDpi);
   EXPECT_TRUE(EqualRect(&edit, &expectedEdit));
@@ -41,19 +42,21 @@ TEST(Form1MadeAt144Dpi, ComesUpAtTheScaleCentredWithEveryItemAndControlInItsPlac
   // The pictures fill their scaled places: the button face's green at its
   // centre, the background's white band behind the title.
   const Rendering shown = Rendering::Of(*form);
-  const POINT face = Centre(form->forecastButtonFace.BoundsRect());
+  const POINT face = Centre(BoundsOf(*form, Form1Element::ForecastButtonFace));
   const COLORREF green = shown.At(face.x - 10, face.y - 10);
   EXPECT_GT(GetGValue(green), GetRValue(green) + 40);
   EXPECT_EQ(shown.At(ScaledLength(450, kDpi), ScaledLength(20, kDpi)), RGB(255, 255, 255));
-  EXPECT_EQ(form->HintAt(Centre(clickArea)), "Прогноз!");
+  EXPECT_EQ(form->HintAt(Centre(button)), "Прогноз!");
+  EXPECT_EQ(form->HintAt(POINT{clickArea.left, clickArea.top}), "Прогноз!");
+  EXPECT_EQ(form->HintAt(POINT{clickArea.right - 1, clickArea.bottom - 1}), "Прогноз!");
 }
 
 TEST(Form1MadeAt144Dpi, TheRingTurnsRedUnderThePointerAndBackWhenItLeaves) {
   auto form = MakeShownForm();
-  MovePointerTo(*form, Centre(form->forecastButton.BoundsRect()));
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(255, 0, 0));
+  MovePointerTo(*form, Centre(BoundsOf(*form, Form1Element::ForecastButton)));
+  EXPECT_EQ(RingColour(*form), RGB(255, 0, 0));
   MovePointerTo(*form, POINT{ScaledLength(150, kDpi), ScaledLength(400, kDpi)});
-  EXPECT_EQ(form->forecastButtonRing.PenColor(), RGB(171, 47, 20));
+  EXPECT_EQ(RingColour(*form), RGB(171, 47, 20));
   MovePointerToScreen(*form, POINT{1, 1});
 }
 

@@ -28,7 +28,7 @@ TEST(Form1Paint, ARepaintOfPartOfTheWindowPaintsThatPartAloneAsTheWholeWindowRen
   auto form = MakeShownForm();
   MovePointerToScreen(*form, POINT{1, 1});
   const Rendering whole = Rendering::Of(*form);
-  // Parts at the corners, across the ring and through the information text.
+  // Parts at the corners, across the ring and through the info text.
   for (const RECT& part : {RECT{0, 0, 13, 7}, RECT{405, 135, 478, 206}, RECT{283, 240, 521, 301},
                            RECT{571, 563, 590, 584}}) {
     SCOPED_TRACE(testing::Message() << part.left << "," << part.top);

@@ -9,8 +9,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "message_loop.h"
-#include "controls/text_1251.h"
+#include "program/message_loop.h"
+#include "drawing/dib_section.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -174,25 +175,19 @@ namespace {
 
 struct Dib {
   HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
+  GdiObject<HBITMAP> bitmap;
   HGDIOBJ old = nullptr;
   void* bits = nullptr;
   int width, height;
   Dib(int w, int h) : width(w), height(h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    DibSection section = MakeDibSection(w, h, 32);
+    bits = section.bits;
+    bitmap = std::move(section.bitmap);
     dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
+    old = SelectObject(dc, bitmap.Get());
   }
   ~Dib() {
     SelectObject(dc, old);
-    DeleteObject(bitmap);
     DeleteDC(dc);
   }
   std::vector<COLORREF> Pixels() const {
@@ -217,6 +212,69 @@ Rendering Rendering::Of(TForm1& form) {
   rendering.height_ = dib.height;
   rendering.pixels_ = dib.Pixels();
   return rendering;
+}
+
+const ScreenElement& ElementOf(const TForm1& form, Form1Element element) { return ElementOf(form.Screen(), element); }
+
+COLORREF RingColour(TForm1& form) {
+  const RECT ring = BoundsOf(form, Form1Element::ForecastButton);
+  return Rendering::Of(form).At(ring.left + 1, (ring.top + ring.bottom) / 2);
+}
+
+int PixelsOfColour(TForm1& form, Form1Element element, COLORREF colour) {
+  const Rendering rendering = Rendering::Of(form);
+  const RECT area = BoundsOf(form, element);
+  int count = 0;
+  for (int y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, rendering.Height()); ++y) {
+    for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, rendering.Width()); ++x) {
+      count += rendering.At(x, y) == colour;
+    }
+  }
+  return count;
+}
+
+testing::AssertionResult DrawnInFont(TForm1& form, Form1Element element, const FontStyle& font,
+                                     COLORREF colour, UINT flags) {
+  const RECT area = BoundsOf(form, element);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const std::wstring text = WideFrom1251(NameOf(form, element));
+  // The text alone, on the opposite colour.
+  Dib alone(width, height);
+  const GdiObject<HFONT> drawnIn = CreateFontFrom(font, form.Dpi());
+  RECT box{0, 0, width, height};
+  const GdiObject<HBRUSH> ground(CreateSolidBrush(colour ^ 0xFFFFFF));
+  FillRect(alone.dc, &box, ground.Get());
+  SelectObject(alone.dc, drawnIn.Get());
+  SetTextColor(alone.dc, colour);
+  SetBkMode(alone.dc, TRANSPARENT);
+  DrawTextW(alone.dc, text.c_str(), static_cast<int>(text.size()), &box, flags);
+  GdiFlush();
+  const std::vector<COLORREF> reference = alone.Pixels();
+  const Rendering window = Rendering::Of(form);
+  // Where the text alone covers a pixel wholly the window has its colour;
+  // where it leaves a pixel untouched the window has some other.
+  int covered = 0;
+  int missing = 0;
+  int extra = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF alonePixel = reference[static_cast<size_t>(y) * width + x];
+      const bool inWindow = window.At(area.left + x, area.top + y) == colour;
+      if (alonePixel == colour) {
+        ++covered;
+        missing += !inWindow;
+      } else if (alonePixel == (colour ^ 0xFFFFFF)) {
+        extra += inWindow;
+      }
+    }
+  }
+  if (covered == 0) return testing::AssertionFailure() << "the text covers no pixel wholly";
+  if (missing > 0 || extra > 0) {
+    return testing::AssertionFailure() << missing << " of " << covered << " pixels of the text missing, "
+                                       << extra << " pixels in its colour beside it";
+  }
+  return testing::AssertionSuccess();
 }
 
 Rendering Rendering::OfScreen(TForm1& form) {

@@ -6,14 +6,32 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "form1.h"
+#include "controls/input_controls.h"
+#include "drawing/font_style.h"
 #include "horoscope_page_source.h"
+#include "main_window/form1.h"
+#include "main_window/form1_screen.h"
+
+// The window as its table of what is on the screen shows it, the one way
+// the tests look at its elements.
+const ScreenElement& ElementOf(const TForm1& form, Form1Element element);
+inline std::string NameOf(const TForm1& form, Form1Element element) { return ElementOf(form, element).name; }
+inline RECT BoundsOf(const TForm1& form, Form1Element element) { return ElementOf(form, element).bounds; }
+inline bool Shows(const TForm1& form, Form1Element element) { return ElementOf(form, element).shows; }
+inline HWND ControlOf(const TForm1& form, Form1Element element) { return ElementOf(form, element).control; }
+// An input of the window, worked through its own window as the user's keys would.
+inline TEdit FieldOf(const TForm1& form, Form1Element element) { return TEdit(ControlOf(form, element)); }
+inline TDateTimePicker PickerOf(const TForm1& form, Form1Element element) {
+  return TDateTimePicker(ControlOf(form, element));
+}
 
 // Runs the program's event loop until it has dispatched everything waiting
 // and fallen idle once (the idle work included).
@@ -52,6 +70,21 @@ class Rendering {
   int height_ = 0;
   std::vector<COLORREF> pixels_;
 };
+
+// The colour the window paints the forecast button's ring in now: a pixel
+// on its left arc, halfway down (the pen, 3 pixels at 96 dpi, covers the
+// ring's first columns at any scale).
+COLORREF RingColour(TForm1& form);
+// How many pixels of an element the window paints exactly in `colour` now.
+int PixelsOfColour(TForm1& form, Form1Element element, COLORREF colour);
+
+// Whether the window paints an element's text as the system draws that
+// text in `font` at the window's DPI, in `colour`, laid out by DrawTextW's
+// `flags`: every pixel that such a text covers wholly has that colour in
+// the window too, and there are such pixels. A text in another face, size,
+// weight, underline or colour covers other pixels.
+testing::AssertionResult DrawnInFont(TForm1& form, Form1Element element, const FontStyle& font,
+                                     COLORREF colour, UINT flags);
 
 // A message box seen by the catcher: read and closed at once.
 struct CaughtBox {

@@ -2,7 +2,8 @@
 // font it draws with, whatever face the system puts in for the one asked
 // for, no part of the text falls outside the label, at 96 dpi and scaled.
 
-#include "label.h"
+#include "controls/label.h"
+#include "drawing/dib_section.h"
 
 #include <windows.h>
 
@@ -19,22 +20,16 @@ namespace {
 class Canvas {
  public:
   Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    DibSection section = MakeDibSection(width, height, 32);
+    bits_ = static_cast<DWORD*>(section.bits);
+    bitmap_ = std::move(section.bitmap);
     dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
+    old_ = SelectObject(dc_, bitmap_.Get());
     RECT all{0, 0, width, height};
     FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   }
   ~Canvas() {
     SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
     DeleteDC(dc_);
   }
   HDC Dc() const { return dc_; }
@@ -57,7 +52,7 @@ class Canvas {
  private:
   int width_, height_;
   HDC dc_;
-  HBITMAP bitmap_;
+  GdiObject<HBITMAP> bitmap_;
   HGDIOBJ old_;
   DWORD* bits_ = nullptr;
 };

@@ -10,9 +10,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/shape.h"
 #include "form_test_support.h"
+#include "main_window/form1_layout.h"
 
 namespace {
+
+namespace layout = Form1Layout;
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // White text on the rose panel, its smoothed edges included: the panel's
 // green and blue stay far below these.
@@ -57,7 +63,7 @@ class PaintedItems : public ::testing::Test {
   void SetUp() override { form = MakeShownForm(); }
   Ink PairInk(const std::string& text) {
     form->SetPairText(text);
-    return InkIn(Rendering::Of(*form), form->pairLine.BoundsRect());
+    return InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::PairLine));
   }
   std::shared_ptr<TForm1> form;
 };
@@ -99,18 +105,20 @@ struct LineBreakCase {
   const char* text;
 };
 
-int LineHeightOf(const TLabel& label) {
+int LineHeightOf(const FontStyle& style) {
+  const GdiObject<HFONT> font = CreateFontFrom(style);
   HDC dc = CreateCompatibleDC(nullptr);
-  SelectObject(dc, label.Font());
+  SelectObject(dc, font.Get());
   TEXTMETRICW metrics;
   GetTextMetricsW(dc, &metrics);
   DeleteDC(dc);
   return metrics.tmHeight;
 }
 
-int TextWidthOf(const TLabel& label, const std::wstring& text) {
+int TextWidthOf(const FontStyle& style, const std::wstring& text) {
+  const GdiObject<HFONT> font = CreateFontFrom(style);
   HDC dc = CreateCompatibleDC(nullptr);
-  SelectObject(dc, label.Font());
+  SelectObject(dc, font.Get());
   SIZE size;
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   DeleteDC(dc);
@@ -121,8 +129,8 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
   // The verdict label underlines its text, so a line's ink has a gap of its
   // own above the underline; count lines by height instead.
   form->SetVerdictText("совместимость: 58%");
-  const Ink one = InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect());
-  const int lineHeight = LineHeightOf(form->verdictLabel);
+  const Ink one = InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::Verdict));
+  const int lineHeight = LineHeightOf(layout::kVerdictFont);
   const int oneLine = one.box.bottom - one.box.top;
   ASSERT_GT(oneLine, 5);
   const LineBreakCase cases[] = {
@@ -132,7 +140,7 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
   };
   for (const LineBreakCase& c : cases) {
     form->SetVerdictText(c.text);
-    const Ink ink = InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect());
+    const Ink ink = InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::Verdict));
     EXPECT_EQ(ink.box.top, one.box.top) << c.name;
     EXPECT_NEAR(ink.box.bottom - ink.box.top, oneLine + 2 * lineHeight, 2) << c.name;
   }
@@ -141,14 +149,14 @@ TEST_F(PaintedItems, CarriageReturnLineFeedOrBothStartANewLine) {
 TEST_F(PaintedItems, EachVerdictLineIsCentredOnItsOwn) {
   form->SetVerdictText("совместимость: 58%\r удачный союз\r(звёзды говорят да)");
   const Rendering picture = Rendering::Of(*form);
-  const RECT label = form->verdictLabel.BoundsRect();
-  const int lineHeight = LineHeightOf(form->verdictLabel);
+  const RECT label = BoundsOf(*form, Form1Element::Verdict);
+  const int lineHeight = LineHeightOf(layout::kVerdictFont);
   const wchar_t* lines[] = {L"совместимость: 58%", L" удачный союз", L"(звёзды говорят да)"};
   for (int i = 0; i < 3; ++i) {
     const RECT band{label.left, label.top + i * lineHeight, label.right,
                     label.top + (i + 1) * lineHeight};
     const Ink ink = InkIn(picture, band);
-    const int width = TextWidthOf(form->verdictLabel, lines[i]);
+    const int width = TextWidthOf(layout::kVerdictFont, lines[i]);
     const int expectedLeft = label.left + ((label.right - label.left) - width) / 2;
     EXPECT_NEAR(ink.box.left, expectedLeft, 3) << i;
     EXPECT_NEAR(ink.box.right, expectedLeft + width, 3) << i;
@@ -157,8 +165,8 @@ TEST_F(PaintedItems, EachVerdictLineIsCentredOnItsOwn) {
 
 TEST_F(PaintedItems, ThePairLineIsCentredInItsLabel) {
   const Ink ink = PairInk("Иван(Телец) и Мария(Дева)");
-  const RECT label = form->pairLine.BoundsRect();
-  const int width = TextWidthOf(form->pairLine, L"Иван(Телец) и Мария(Дева)");
+  const RECT label = BoundsOf(*form, Form1Element::PairLine);
+  const int width = TextWidthOf(layout::kPairFont, L"Иван(Телец) и Мария(Дева)");
   const int expectedLeft = label.left + ((label.right - label.left) - width) / 2;
   // The line starts where centring puts it and its ink stays inside its
   // advance (Wine draws this bold face a few pixels narrower than it
@@ -172,7 +180,7 @@ TEST_F(PaintedItems, ThePairLineIsCentredInItsLabel) {
 TEST_F(PaintedItems, APairLineWiderThanItsLabelIsCutOffAtBothEnds) {
   const std::string wide = "Константинопольский(Скорпион) и Александрина(Козерог) навсегда";
   const Ink ink = PairInk(wide);
-  const RECT label = form->pairLine.BoundsRect();
+  const RECT label = BoundsOf(*form, Form1Element::PairLine);
   EXPECT_LE(ink.box.left, label.left + 1);
   EXPECT_GE(ink.box.right, label.right - 1);
   EXPECT_EQ(LinesOf(ink), 1) << "the pair line never wraps";
@@ -183,11 +191,11 @@ TEST_F(PaintedItems, APairLineWiderThanItsLabelIsCutOffAtBothEnds) {
   EXPECT_EQ(right.pixels, 0) << "text drawn beyond the right edge";
 }
 
-TEST_F(PaintedItems, AHoroscopeTallerThanTheInformationLabelIsCutOffAtItsBottom) {
+TEST_F(PaintedItems, AHoroscopeTallerThanTheInfoTextIsCutOffAtItsBottom) {
   std::string tall;
   for (int i = 0; i < 40; ++i) tall += "Звёзды обещают вам удачную неделю и много радости. ";
   form->SetInfoText(tall);
-  const RECT label = form->horoscopeText.BoundsRect();
+  const RECT label = BoundsOf(*form, Form1Element::InfoText);
   const Rendering picture = Rendering::Of(*form);
   const Ink inside = InkIn(picture, label);
   EXPECT_GE(inside.box.bottom, label.bottom - 8) << "the text does not reach the bottom edge";
@@ -197,36 +205,41 @@ TEST_F(PaintedItems, AHoroscopeTallerThanTheInformationLabelIsCutOffAtItsBottom)
   EXPECT_GT(LinesOf(inside), 12);
 }
 
-TEST_F(PaintedItems, TheInformationLabelWrapsBetweenWordsWithinItsWidth) {
-  const RECT label = form->horoscopeText.BoundsRect();
+TEST_F(PaintedItems, TheInfoTextWrapsBetweenWordsWithinItsWidth) {
+  const RECT label = BoundsOf(*form, Form1Element::InfoText);
   const Ink ink = InkIn(Rendering::Of(*form), label);
   EXPECT_GT(LinesOf(ink), 8);
   EXPECT_GT(ink.box.right, label.right - 40) << "lines much shorter than the label";
 }
 
 TEST_F(PaintedItems, HiddenAndEmptyLabelsDrawNothing) {
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->pairLine.BoundsRect()).pixels, 0);
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect()).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::PairLine)).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::Verdict)).pixels, 0);
   form->SetVerdictText("совместимость: 58%");
   form->SetResultsVisible(false);
-  EXPECT_EQ(InkIn(Rendering::Of(*form), form->verdictLabel.BoundsRect()).pixels, 0);
+  EXPECT_EQ(InkIn(Rendering::Of(*form), BoundsOf(*form, Form1Element::Verdict)).pixels, 0);
 }
 
 struct FigureCase {
   const char* name;
-  const TShape& (*shape)(const TForm1&);
+  RECT bounds;
+  ShapeFigure kind;
+  int penWidth;
   RECT figure;
   int corner;
 };
 
 TEST_F(PaintedItems, ShapeFiguresSitHalfAPenInsideTheirRectangles) {
   const FigureCase cases[] = {
-      {"userFrame", [](const TForm1& f) -> const TShape& { return f.userFrame; }, {48, 132, 48 + 161, 132 + 82}, 20},
-      {"partnerFrame", [](const TForm1& f) -> const TShape& { return f.partnerFrame; }, {231, 132, 231 + 161, 132 + 82}, 20},
-      {"forecastButtonRing", [](const TForm1& f) -> const TShape& { return f.forecastButtonRing; }, {407, 138, 407 + 68, 138 + 65}, 16},
+      {"userFrame", layout::kUserFrame, ShapeFigure::RoundedRectangle, layout::kFramePenWidth,
+       {48, 132, 48 + 161, 132 + 82}, 20},
+      {"partnerFrame", layout::kPartnerFrame, ShapeFigure::RoundedRectangle, layout::kFramePenWidth,
+       {231, 132, 231 + 161, 132 + 82}, 20},
+      {"forecastButtonRing", layout::kForecastButtonRing, ShapeFigure::Ellipse, layout::kRingPenWidth,
+       {407, 138, 407 + 68, 138 + 65}, 16},
   };
   for (const FigureCase& c : cases) {
-    const TShape& shape = c.shape(*form);
+    const TShape shape(c.bounds, c.kind, RGB(0, 0, 0), c.penWidth);
     const RECT figure = shape.FigureRect();
     EXPECT_TRUE(EqualRect(&figure, &c.figure)) << c.name << ": " << figure.left << "," << figure.top
                                                << "," << figure.right << "," << figure.bottom;
@@ -257,11 +270,12 @@ TEST_F(PaintedItems, FramesAreWhiteInsideWithTheirPenAroundAndRoundedCorners) {
 
 TEST_F(PaintedItems, PicturesCoverTheClientButItsBottomRow) {
   const Rendering picture = Rendering::Of(*form);
-  ASSERT_TRUE(form->backgroundPicture.HasPicture());
-  ASSERT_TRUE(form->logoPicture.HasPicture());
-  ASSERT_TRUE(form->forecastButtonFace.HasPicture());
-  // Row 583 lies below the background picture: the button-face colour.
+  // Row 583 lies below the background picture: the button-face colour;
+  // elsewhere the pictures cover it.
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (const POINT p : {POINT{10, 300}, POINT{300, 582}, Centre(BoundsOf(*form, Form1Element::LogoPicture))}) {
+    EXPECT_NE(picture.At(p.x, p.y), face) << p.x << "," << p.y;
+  }
   for (int x : {0, 100, 300, 589}) EXPECT_EQ(picture.At(x, 583), face) << x;
   // The button face is a green square.
   const COLORREF button = picture.At(430, 160);

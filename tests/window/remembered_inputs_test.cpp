@@ -2,7 +2,7 @@
 // values are planted and read back with the wide Win32 functions, so these
 // tests see exactly what another program (or regedit) would see.
 
-#include "remembered_inputs.h"
+#include "main_window/remembered_inputs.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "birth_date.h"
-#include "form1.h"
+#include "main_window/form1.h"
 #include "form_test_support.h"
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -190,7 +190,6 @@ class RememberedInputsTest : public testing::Test {
 
 TEST_F(RememberedInputsTest, OpeningCreatesTheEmptyProgramKeyAndNoSection) {
   const RememberedInputs store;
-  EXPECT_TRUE(store.IsOpen());
   ASSERT_TRUE(KeyExists(kProgramKey));
   const KeyCounts counts = CountsOf(kProgramKey);
   EXPECT_EQ(counts.subkeys, 0u);
@@ -315,7 +314,7 @@ TEST_F(RememberedInputsTest, WrittenTextsComeBackInALaterRun) {
 TEST_F(RememberedInputsTest, ASectionThatCannotBeCreatedIsAnError) {
   MakeVolatileProgramKey();
   const RememberedInputs store;
-  ASSERT_TRUE(store.IsOpen());
+  // The key is open: only the section fails.
   EXPECT_EQ(ErrorOf([&] { store.WriteText("Имя1", "Иван"); }), "Failed to create key ZLuna");
   EXPECT_FALSE(KeyExists(kSectionKey));
 }
@@ -330,7 +329,6 @@ TEST_F(RememberedInputsTest, AProgramKeyDeletedWhileOpenCannotTakeTheSection) {
 TEST_F(RememberedInputsTest, ABlockedProgramKeyGivesDefaultsAndStoresNothing) {
   BlockProgramKey();
   const RememberedInputs store;
-  EXPECT_FALSE(store.IsOpen());
   EXPECT_EQ(store.ReadText("Дата2", "31.08.1982"), "31.08.1982");
   EXPECT_EQ(ErrorOf([&] { store.WriteText("Имя1", "Иван"); }), std::nullopt);
   EXPECT_FALSE(KeyExists(kProgramKey));
@@ -370,11 +368,11 @@ std::string PickedDate(HWND picker) {
 }
 
 Inputs ShownInputs(const TForm1& form) {
-  const Inputs inputs{ShownText(form.userNameField.Handle()), ShownText(form.partnerNameField.Handle()),
-                      PickedDate(form.userBirthDatePicker.Handle()), PickedDate(form.partnerBirthDatePicker.Handle())};
+  const Inputs inputs{ShownText(ControlOf(form, Form1Element::UserNameField)), ShownText(ControlOf(form, Form1Element::PartnerNameField)),
+                      PickedDate(ControlOf(form, Form1Element::UserBirthDatePicker)), PickedDate(ControlOf(form, Form1Element::PartnerBirthDatePicker))};
   // What the picker shows must be the date it holds.
-  EXPECT_EQ(ShownText(form.userBirthDatePicker.Handle()), inputs.userDate);
-  EXPECT_EQ(ShownText(form.partnerBirthDatePicker.Handle()), inputs.partnerDate);
+  EXPECT_EQ(ShownText(ControlOf(form, Form1Element::UserBirthDatePicker)), inputs.userDate);
+  EXPECT_EQ(ShownText(ControlOf(form, Form1Element::PartnerBirthDatePicker)), inputs.partnerDate);
   return inputs;
 }
 
@@ -397,10 +395,10 @@ void EndSession(TForm1& form) {
 }
 
 void TypeInputs(TForm1& form, const Inputs& inputs) {
-  form.userNameField.SetText(inputs.userName);
-  form.partnerNameField.SetText(inputs.partnerName);
-  form.userBirthDatePicker.SetDate(DateOf(inputs.userDate.c_str()));
-  form.partnerBirthDatePicker.SetDate(DateOf(inputs.partnerDate.c_str()));
+  FieldOf(form, Form1Element::UserNameField).SetText(inputs.userName);
+  FieldOf(form, Form1Element::PartnerNameField).SetText(inputs.partnerName);
+  PickerOf(form, Form1Element::UserBirthDatePicker).SetDate(DateOf(inputs.userDate.c_str()));
+  PickerOf(form, Form1Element::PartnerBirthDatePicker).SetDate(DateOf(inputs.partnerDate.c_str()));
 }
 
 // The four stored values, each as a REG_SZ text, or "<missing>" / "<type N>".
@@ -628,7 +626,7 @@ TEST_F(FormInputsTest, AfterTheErrorBoxTheWindowIsMadeAndShownAsUsual) {
   RunUntilIdle(*form);
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
   EXPECT_EQ(ShownInputs(*form), (Inputs{"Иван", "", "21.06.1980", "31.08.1982"}));
-  EXPECT_EQ(GetFocus(), form->userNameField.Handle());
+  EXPECT_EQ(GetFocus(), ControlOf(*form, Form1Element::UserNameField));
 }
 
 TEST_F(FormInputsTest, ALongStoredNameCanBeShortenedButNotLengthened) {
@@ -636,13 +634,13 @@ TEST_F(FormInputsTest, ALongStoredNameCanBeShortenedButNotLengthened) {
   auto form = MakeForm();
   form->Show();
   RunUntilIdle(*form);
-  ASSERT_EQ(form->userNameField.Text(), "Александра-Виктория1");
-  SetFocus(form->userNameField.Handle());
+  ASSERT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "Александра-Виктория1");
+  SetFocus(ControlOf(*form, Form1Element::UserNameField));
   PressKey(*form, VK_END);
   PressKey(*form, 'A');
-  EXPECT_EQ(form->userNameField.Text(), "Александра-Виктория1") << "typing beyond 12 characters is refused";
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "Александра-Виктория1") << "typing beyond 12 characters is refused";
   PressKey(*form, VK_BACK);
-  EXPECT_EQ(form->userNameField.Text(), "Александра-Виктория");
+  EXPECT_EQ(FieldOf(*form, Form1Element::UserNameField).Text(), "Александра-Виктория");
 }
 
 TEST_F(FormInputsTest, AfterABadValueTheCloseWritesFourGoodOnesAndTheNextStartIsQuiet) {

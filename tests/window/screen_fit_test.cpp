@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "form1_layout.h"
+#include "main_window/form1_layout.h"
 #include "form_test_support.h"
 
 namespace {
@@ -68,9 +68,11 @@ TEST(Form1OnASmallScreen, OpensWhollyOnTheWorkAreaAtTheLargestScaleThatFits) {
   EXPECT_EQ(client.right, ScaledLength(layout::kClientWidth, dpi));
   EXPECT_EQ(client.bottom, ScaledLength(layout::kClientHeight, dpi));
   // The items and controls take that scale.
-  const RECT clickArea = form->forecastButton.BoundsRect();
-  const RECT expected = ScaledBox(layout::kForecastButton, dpi);
-  EXPECT_TRUE(EqualRect(&clickArea, &expected));
+  const RECT button = BoundsOf(*form, Form1Element::ForecastButton);
+  const RECT expected = ScaledBox(layout::kForecastButtonRing, dpi);
+  EXPECT_TRUE(EqualRect(&button, &expected));
+  const RECT clickArea = ScaledBox(layout::kForecastButton, dpi);
+  EXPECT_EQ(form->HintAt(POINT{clickArea.left, clickArea.top}), "Прогноз!");
 }
 
 // The hand on the mouse while the system's move loop has the thread: each

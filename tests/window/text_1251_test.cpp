@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/text_1251.h"
+#include "drawing/text_1251.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "dpi_scale.h"
+#include "drawing/dpi_scale.h"
 
 class TGraphicItem {
  public:
@@ -21,6 +21,10 @@ class TGraphicItem {
 
   // Draws the item in client coordinates of `dc`.
   virtual void Paint(HDC dc) const = 0;
+  // Draws it in Windows' high-contrast mode: the user has chosen the
+  // system's colours because the window's own are hard to read, so each
+  // item paints in those, or not at all.
+  virtual void PaintInHighContrast(HDC dc) const = 0;
 
   // Takes the item's place, size and look at the window's DPI.
   virtual void SetDpi(UINT dpi) { bounds_ = ScaledBox(bounds96_, dpi); }
@@ -35,6 +39,14 @@ class TGraphicItem {
   }
   bool Contains(POINT clientPoint) const {
     return visible_ && PtInRect(&bounds_, clientPoint) != FALSE;
+  }
+  // Whether the pointer is on the item, or on the one it belongs to (the
+  // ring is hot while the pointer is on the button): an item with a colour
+  // for that shows it then. True when it changed.
+  bool SetHot(bool hot) {
+    if (hot_ == hot) return false;
+    hot_ = hot;
+    return true;
   }
 
   // Pointer shape over the item: IDC_ARROW unless the layout says otherwise.
@@ -53,4 +65,5 @@ class TGraphicItem {
   RECT bounds96_;
   RECT bounds_;
   bool visible_ = true;
+  bool hot_ = false;
 };

@@ -1,11 +1,13 @@
-#include "hints.h"
+#include "controls/hints.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 #include <utility>
 
-#include "text_1251.h"
+#include "drawing/dpi_scale.h"
+#include "drawing/newer_user32.h"
+#include "drawing/text_1251.h"
 
 namespace {
 
@@ -15,16 +17,12 @@ namespace {
 GdiObject<HFONT> StatusFontAt(UINT dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  using ForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-  static const auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  static const auto forDpi =
+      NewerUser32Function<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
   if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
-    HDC screen = GetDC(nullptr);
-    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
     metrics.lfStatusFont.lfHeight =
-        MulDiv(metrics.lfStatusFont.lfHeight, static_cast<int>(dpi), systemDpi > 0 ? systemDpi : 96);
+        MulDiv(metrics.lfStatusFont.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
   }
   return GdiObject<HFONT>(CreateFontIndirectW(&metrics.lfStatusFont));
 }

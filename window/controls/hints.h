@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "gdi_object.h"
+#include "drawing/gdi_object.h"
 
 class THints {
  public:

@@ -1,10 +1,10 @@
-#include "input_controls.h"
+#include "controls/input_controls.h"
 
 #include <commctrl.h>
 
 #include <stdexcept>
 
-#include "text_1251.h"
+#include "drawing/text_1251.h"
 
 using namespace std::chrono;
 

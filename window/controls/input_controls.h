@@ -13,6 +13,9 @@ class TEdit {
   // The user can type at most this many characters; pasted text is cut to it.
   static constexpr int kMaxTypedLength = 12;
 
+  TEdit() = default;
+  // A field made already, known by its window.
+  explicit TEdit(HWND field) : handle_(field) {}
   void Create(HWND parent, int id, const RECT& bounds, HFONT font);
   HWND Handle() const { return handle_; }
   // The font stays the caller's; the field draws with it until given another.
@@ -28,6 +31,9 @@ class TEdit {
 
 class TDateTimePicker {
  public:
+  TDateTimePicker() = default;
+  // A picker made already, known by its window.
+  explicit TDateTimePicker(HWND picker) : handle_(picker) {}
   void Create(HWND parent, int id, const RECT& bounds, HFONT font, BirthDate initial);
   HWND Handle() const { return handle_; }
   // The font of the picker and of its drop-down calendar; it stays the

@@ -1,13 +1,15 @@
-#include "label.h"
+#include "controls/label.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "text_1251.h"
+#include "drawing/dib_section.h"
+#include "drawing/text_1251.h"
 
 TLabel::TLabel(const RECT& bounds, const FontStyle& font, COLORREF fontColor, LabelLayout layout,
                std::string caption)
     : TGraphicItem(bounds),
+      HotFontColor(fontColor),
       fontStyle_(font),
       font_(CreateFontFrom(font)),
       fontColor_(fontColor),
@@ -25,7 +27,11 @@ UINT TLabel::DrawFlags() const {
   return flags;
 }
 
-void TLabel::Paint(HDC dc) const { PaintInColour(dc, fontColor_); }
+void TLabel::Paint(HDC dc) const { PaintInColour(dc, hot_ ? HotFontColor : fontColor_); }
+
+void TLabel::PaintInHighContrast(HDC dc) const {
+  PaintInColour(dc, GetSysColor(hot_ ? COLOR_HIGHLIGHT : HighContrastColor));
+}
 
 void TLabel::PaintInColour(HDC dc, COLORREF color) const {
   if (!visible_ || caption_.empty()) return;
@@ -52,12 +58,6 @@ bool TLabel::SetCaption(std::string caption) {
   return true;
 }
 
-bool TLabel::SetFontColor(COLORREF color) {
-  if (color == fontColor_) return false;
-  fontColor_ = color;
-  return true;
-}
-
 namespace {
 
 // How far right of its start the text reaches as the system draws it with
@@ -71,18 +71,11 @@ int DrawnWidth(HFONT font, const std::wstring& text, UINT flags, SIZE measured) 
   // to the right for text drawn wider than measured.
   const int width = measured.cx * 2 + 32;
   const int height = std::max<int>(measured.cy, 1);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
   const MemoryDc dc(nullptr);
-  const GdiObject<HBITMAP> canvas(CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!dc || !canvas) return measured.cx;
-  const SelectedObject useCanvas(dc.Get(), canvas.Get());
+  const DibSection canvas = MakeDibSection(width, height, 32);
+  if (!dc || !canvas.bitmap) return measured.cx;
+  void* const bits = canvas.bits;
+  const SelectedObject useCanvas(dc.Get(), canvas.bitmap.Get());
   const SelectedObject useFont(dc.Get(), font);
   std::fill_n(static_cast<DWORD*>(bits), static_cast<size_t>(width) * height, 0xFFFFFFu);
   SetTextColor(dc.Get(), RGB(0, 0, 0));

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "font_style.h"
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/font_style.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 struct LabelLayout {
   bool WordWrap = false;   // break lines between words to fit the width
@@ -25,21 +25,23 @@ class TLabel final : public TGraphicItem {
          std::string caption = {});
 
   void Paint(HDC dc) const override;
-  // Paints the text in another colour than its own (high contrast).
-  void PaintInColour(HDC dc, COLORREF color) const;
+  // In the system colour HighContrastColor, or the highlight colour while hot.
+  void PaintInHighContrast(HDC dc) const override;
   void SetDpi(UINT dpi) override;
 
   const std::string& Caption() const { return caption_; }
   // True when the text changed. A fitted label takes its new size here.
   bool SetCaption(std::string caption);
 
-  COLORREF FontColor() const { return fontColor_; }
-  // True when the colour changed.
-  bool SetFontColor(COLORREF color);
-
   HFONT Font() const { return font_.Get(); }
 
+  // The text's colour while the pointer is on the label; its own unless set.
+  COLORREF HotFontColor;
+  // The system colour (COLOR_...) of the text in high contrast.
+  int HighContrastColor = COLOR_WINDOWTEXT;
+
  private:
+  void PaintInColour(HDC dc, COLORREF color) const;
   UINT DrawFlags() const;
   void FitToText();
 

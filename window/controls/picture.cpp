@@ -1,8 +1,8 @@
-#include "picture.h"
+#include "controls/picture.h"
 
 #include <algorithm>
 
-#include "dpi_picture.h"
+#include "drawing/dpi_picture.h"
 
 TImage::TImage(HINSTANCE instance, const wchar_t* resourceName, const RECT& bounds)
     : TGraphicItem(bounds),
@@ -15,6 +15,10 @@ void TImage::SetDpi(UINT dpi) {
   TGraphicItem::SetDpi(dpi);
   bitmap_ = LoadPictureForDpi(instance_, resourceName_, bounds96_.right - bounds96_.left,
                               bounds96_.bottom - bounds96_.top, dpi);
+}
+
+void TImage::PaintInHighContrast(HDC dc) const {
+  if (!Backdrop) Paint(dc);
 }
 
 void TImage::Paint(HDC dc) const {

@@ -3,8 +3,8 @@
 // size at the item's position: at other DPIs the picture drawn for the
 // scale, as large as the item. A bitmap that is missing draws nothing.
 
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 class TImage final : public TGraphicItem {
  public:
@@ -12,8 +12,13 @@ class TImage final : public TGraphicItem {
   TImage(HINSTANCE instance, const wchar_t* resourceName, const RECT& bounds);
 
   void Paint(HDC dc) const override;
+  // As it is: a picture that is a shape, not text, stays one (the logo, the
+  // button's face); a backdrop gives way to the plain window colour.
+  void PaintInHighContrast(HDC dc) const override;
   void SetDpi(UINT dpi) override;
-  bool HasPicture() const { return static_cast<bool>(bitmap_); }
+
+  // A picture behind texts, left out in high contrast.
+  bool Backdrop = false;
 
  private:
   HINSTANCE instance_;

@@ -1,9 +1,10 @@
-#include "shape.h"
+#include "controls/shape.h"
 
 #include <algorithm>
 
 TShape::TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int penWidth)
     : TGraphicItem(bounds),
+      HotPenColor(penColor),
       figure_(figure),
       penColor_(penColor),
       penWidth96_(penWidth),
@@ -12,12 +13,6 @@ TShape::TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int pe
 void TShape::SetDpi(UINT dpi) {
   TGraphicItem::SetDpi(dpi);
   penWidth_ = ScaledLength(penWidth96_, dpi);
-}
-
-bool TShape::SetPenColor(COLORREF color) {
-  if (color == penColor_) return false;
-  penColor_ = color;
-  return true;
 }
 
 RECT TShape::FigureRect() const {
@@ -35,7 +30,11 @@ int TShape::CornerSize() const {
 }
 
 void TShape::Paint(HDC dc) const {
-  PaintInColours(dc, penColor_, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  PaintInColours(dc, hot_ ? HotPenColor : penColor_, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+void TShape::PaintInHighContrast(HDC dc) const {
+  PaintInColours(dc, GetSysColor(hot_ ? COLOR_HIGHLIGHT : COLOR_WINDOWTEXT), GetSysColorBrush(COLOR_WINDOW));
 }
 
 void TShape::PaintInColours(HDC dc, COLORREF penColor, HBRUSH fill) const {

@@ -2,8 +2,8 @@
 // A white figure with an outline: the frames around the inputs and the ring
 // around the forecast button.
 
-#include "gdi_object.h"
-#include "graphic_item.h"
+#include "drawing/gdi_object.h"
+#include "controls/graphic_item.h"
 
 enum class ShapeFigure { RoundedRectangle, Ellipse };
 
@@ -13,14 +13,13 @@ class TShape final : public TGraphicItem {
   TShape(const RECT& bounds, ShapeFigure figure, COLORREF penColor, int penWidth);
 
   void Paint(HDC dc) const override;
-  // Paints the figure with another pen colour and filling than its own
-  // (high contrast).
-  void PaintInColours(HDC dc, COLORREF penColor, HBRUSH fill) const;
+  // Outlined in the window-text colour, or the highlight colour while hot,
+  // and filled with the window colour.
+  void PaintInHighContrast(HDC dc) const override;
   void SetDpi(UINT dpi) override;
 
-  COLORREF PenColor() const { return penColor_; }
-  // True when the colour changed.
-  bool SetPenColor(COLORREF color);
+  // The outline's colour while the pointer is on the shape; its own unless set.
+  COLORREF HotPenColor;
 
   // The figure lies inside the shape's rectangle, moved right and down by
   // half the pen width; its size is the shape's minus the pen width plus 1,
@@ -31,6 +30,8 @@ class TShape final : public TGraphicItem {
   int CornerSize() const;
 
  private:
+  void PaintInColours(HDC dc, COLORREF penColor, HBRUSH fill) const;
+
   ShapeFigure figure_;
   COLORREF penColor_;
   int penWidth96_;
