@@ -9,20 +9,28 @@
 ;
 ; makensis -INPUTCHARSET UTF8 -DPAYLOAD=<orvessa.exe> -DSETTINGS=<version.nsh>
 ;          -DICON=<setup.ico> -DWIZARD_BITMAP=<setup-wizard.bmp>
+;          -DDESCRIBE_UNINSTALLER=<describe-uninstaller.py>
 ;          [-DSIGN_UNINSTALLER=<command>] -DOUTFILE=<setup.exe> orvessa.nsi
 ; The build does this (installer/CMakeLists.txt); SETTINGS holds the values
 ; of the version record, configured from the top CMakeLists.txt.
-; SIGN_UNINSTALLER, when given, is run on the uninstaller before it is
-; packed, with its path in place of %1: the release signs it there.
+; DESCRIBE_UNINSTALLER gives the uninstaller a FileDescription of its own
+; (ORVESSA_UNINSTALLER_DESCRIPTION in its environment): makensis builds it
+; with the setup's version record. SIGN_UNINSTALLER, when given, is run on the
+; uninstaller after that and before it is packed, with its path in place of
+; %1: the release signs it there.
 ;
 ; The output depends on nothing but these inputs: makensis writes no date of
 ; its own (it reads no SOURCE_DATE_EPOCH and needs none), and SetDateSave off
 ; below keeps the payload's file time out.
 ;
-; Exit codes of a silent run (and of a run the user cancelled at a question):
+; Exit codes (README.md lists them for packagers):
 ;   0  done
+;   1  the user cancelled at a page: nothing changed (NSIS's own code)
+;   2  the file fails its own integrity check at start (NSIS's own code)
 ;   3  the program runs, or its file is held open: nothing changed
 ;   4  a newer version is installed and stays: nothing changed
+;   5  a file or the entry could not be written: the installed copy, if any,
+;      is where it was and works
 
 Unicode true
 Target amd64-unicode
@@ -36,12 +44,30 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvessa"
 !define EXIT_PROGRAM_RUNNING 3
 !define EXIT_NEWER_INSTALLED 4
+!define EXIT_WRITE_FAILED 5
+; The uninstaller's name is ours alone: a folder may hold another program's
+; "uninstall.exe". Earlier versions of this setup wrote that name.
+!define UNINSTALLER "orvessa-uninstall.exe"
+!define OLD_UNINSTALLER "uninstall.exe"
+; How long the uninstaller's copy waits for the uninstaller to end.
+!define UNINSTALLER_END_BOUND_MS 30000
+; The switch of a silent uninstall that removes the remembered inputs too.
+!define REMOVE_INPUTS_SWITCH "/REMOVE-INPUTS"
+!define INPUTS_KEY "Software\Veltamir\ZLuna"
+!define INPUTS_PARENT_KEY "Software\Veltamir"
 ; Access rights and flags of the Win32 calls below.
 !define SYNCHRONIZE 0x00100000
 !define GENERIC_WRITE_AND_DELETE 0x40010000
 !define OPEN_EXISTING 3
 !define INVALID_HANDLE_VALUE -1
 !define ERROR_ACCESS_DENIED 5
+!define MOVEFILE_REPLACE_EXISTING_WRITE_THROUGH 9
+!define STARTUPINFO_SIZE 104
+!define PROCESS_INFORMATION_SIZE 24
+!define WS_CHILD_VISIBLE_TABSTOP_AUTOCHECKBOX 0x50010003
+; SYNCHRONIZE and PROCESS_QUERY_LIMITED_INFORMATION: to wait on a process and
+; to learn that a handle is one to a process.
+!define SYNCHRONIZE_AND_QUERY 0x00101000
 
 Name "${ORVESSA_PRODUCT_NAME}"
 OutFile "${OUTFILE}"
@@ -58,14 +84,36 @@ BrandingText "${ORVESSA_COMPANY}"
 ; folder's time of orvessa.exe, which would make two builds differ.
 SetDateSave off
 
+; "= 0": a step that fails stops the build instead of packing an uninstaller
+; without its description or its signature.
 !ifdef SIGN_UNINSTALLER
-  !uninstfinalize '${SIGN_UNINSTALLER}'
+  !uninstfinalize 'python3 "${DESCRIBE_UNINSTALLER}" "%1" && ${SIGN_UNINSTALLER}' = 0
+!else
+  !uninstfinalize 'python3 "${DESCRIBE_UNINSTALLER}" "%1"' = 0
 !endif
 
-; What is installed now, read before anything changes: its version and its
-; folder (empty when nothing is).
+; What is installed now, read before anything changes: its version, its
+; folder (empty when nothing is), its uninstaller's file as its entry names
+; it (empty when that is not one of ours in that folder), and how many levels
+; of its folder its setup made (CreatedFolders below).
 Var InstalledVersion
 Var InstalledFolder
+Var InstalledUninstaller
+Var InstalledFolderLevels
+; This setup's new files under names of their own until they are complete,
+; and whether $INSTDIR is the installed folder, by whatever path.
+Var NewProgram
+Var NewUninstaller
+Var SameFolder
+; How many levels of $INSTDIR, from itself up, this setup is making.
+Var CreatedLevels
+; The uninstaller's: whether the remembered inputs go too, and the check box
+; that asks; the entry's CreatedFolders, and whether its own file is left for
+; a copy of it to remove (un.RemoveThisFileAfterExit).
+Var RemoveInputs
+Var RemoveInputsBox
+Var FolderLevels
+Var RemoveAfterExit
 ; The welcome page's text, which depends on what is installed.
 Var WelcomeText
 
@@ -81,6 +129,8 @@ Var WelcomeText
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\orvessa.exe"
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.AddRemoveInputsBox
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.ReadRemoveInputsBox
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
@@ -95,6 +145,8 @@ LangString FinishTitle ${LANG_RUSSIAN} "Orvessa ${ORVESSA_FILE_VERSION} уста
 LangString FinishText ${LANG_RUSSIAN} "Orvessa есть в меню «Пуск». Нажмите «Готово», чтобы закрыть программу установки."
 LangString ProgramRunning ${LANG_RUSSIAN} "Orvessa сейчас работает. Закройте её и нажмите «Повтор»; «Отмена» прервёт работу, ничего не меняя."
 LangString ProgramFileBusy ${LANG_RUSSIAN} "Файл $2 сейчас занят другой программой. Закройте её и нажмите «Повтор»; «Отмена» прервёт работу, ничего не меняя."
+LangString WriteFailed ${LANG_RUSSIAN} "Не удалось записать Orvessa в папку$\r$\n$INSTDIR$\r$\n$\r$\nВ эту папку нельзя писать, или на диске нет места. Установка прервана; Orvessa, установленная раньше, осталась на месте и работает.$\r$\n$\r$\nОсвободите место или выберите папку, в которую можно писать (ключ /D=), и запустите установку снова."
+LangString RemoveInputsText ${LANG_RUSSIAN} "Удалить также сохранённые имена и даты рождения"
 
 VIProductVersion "${ORVESSA_FILE_VERSION}"
 VIFileVersion "${ORVESSA_FILE_VERSION}"
@@ -177,16 +229,71 @@ FunctionEnd
 !insertmacro DEFINE_WAIT_FOR_PROGRAM_CLOSED ""
 !insertmacro DEFINE_WAIT_FOR_PROGRAM_CLOSED "un."
 
-; The folder's path in one spelling, for telling two folders apart: full,
-; without a closing backslash, in short names where the volume has them.
-!macro SAME_FOLDER_SPELLING out folder
-  GetFullPathName /SHORT ${out} "${folder}"
-  ${IfThen} ${out} == "" ${|} GetFullPathName ${out} "${folder}" ${|}
+; Removes the folder and the parents of it that its setup made (the given
+; number of levels, from the folder up), each only while it is empty: a file
+; that someone else put there keeps it, and so its parents.
+;   Push <folder>, Push <levels>, Call [un.]RemoveCreatedFolders
+!macro DEFINE_REMOVE_CREATED_FOLDERS prefix
+Function ${prefix}RemoveCreatedFolders
+  Exch $1  ; the levels
+  Exch
+  Exch $0  ; the folder
+  IntOp $1 $1 + 0
+  ${DoWhile} $1 > 0
+    ClearErrors
+    RMDir "$0"
+    ${IfThen} ${Errors} ${|} ${Break} ${|}
+    ${GetParent} "$0" $0
+    ${IfThen} $0 == "" ${|} ${Break} ${|}
+    IntOp $1 $1 - 1
+  ${Loop}
+  Pop $0
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_REMOVE_CREATED_FOLDERS ""
+!insertmacro DEFINE_REMOVE_CREATED_FOLDERS "un."
+
+; How many levels of the folder, from itself up, are not there yet: the
+; folders that SetOutPath is about to make.
+;   Push <folder>, Call CountMissingLevels, Pop <levels>
+Function CountMissingLevels
+  Exch $0
+  Push $1
+  StrCpy $1 0
+  ${DoUntil} $0 == ""
+    ${IfThen} ${FileExists} "$0\*.*" ${|} ${Break} ${|}
+    IntOp $1 $1 + 1
+    ${GetParent} "$0" $0
+  ${Loop}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Sets $InstalledUninstaller to the file that the entry's command starts,
+; when that is one of our uninstallers in the installed folder. Only such a
+; file is ever removed as the old uninstaller: a command naming anything else
+; is not ours to follow.
+!macro MATCH_INSTALLED_UNINSTALLER command name
+  StrCpy $1 '"$InstalledFolder\${name}"'
+  StrLen $2 $1
+  StrCpy $2 ${command} $2
+  ${IfThen} $2 == $1 ${|} StrCpy $InstalledUninstaller "$InstalledFolder\${name}" ${|}
 !macroend
 
 Function .onInit
   ReadRegStr $InstalledVersion HKCU "${UNINSTALL_KEY}" "DisplayVersion"
   ReadRegStr $InstalledFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegDWORD $InstalledFolderLevels HKCU "${UNINSTALL_KEY}" "CreatedFolders"
+  ; An entry of a version that did not record it: its folder stays.
+  IntOp $InstalledFolderLevels $InstalledFolderLevels + 0
+  StrCpy $InstalledUninstaller ""
+  ${If} $InstalledFolder != ""
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "UninstallString"
+    !insertmacro MATCH_INSTALLED_UNINSTALLER $0 "${OLD_UNINSTALLER}"
+    !insertmacro MATCH_INSTALLED_UNINSTALLER $0 "${UNINSTALLER}"
+  ${EndIf}
   ${If} $InstalledVersion == ""
     StrCpy $WelcomeText "$(FirstInstallText)"
   ${Else}
@@ -215,6 +322,92 @@ Function .onInit
   Call WaitForProgramClosed
 FunctionEnd
 
+; Sets $SameFolder to 1 when $INSTDIR is the installed folder, by whatever
+; path. Paths cannot tell: a symbolic link, a junction, a second drive letter
+; (subst, a mapped drive) or a share reach one folder by many spellings, and
+; taking two for two folders would remove the new copy as the old one. So a
+; mark written into $INSTDIR is looked for in the installed folder; its text
+; is new for this run, so a file of that name found there by chance does not
+; count, and a wrong "not the same" is impossible while the folder can be
+; read. Sets the error flag when the mark cannot be written.
+Function FindWhetherSameFolder
+  StrCpy $SameFolder 0
+  ClearErrors
+  GetTempFileName $0 "$INSTDIR"
+  IfErrors done
+  System::Call 'kernel32::GetCurrentProcessId() i .r1'
+  System::Call 'kernel32::GetTickCount() i .r2'
+  StrCpy $1 "Orvessa setup $1 $2 $0"
+  FileOpen $2 "$0" w
+  IfErrors removed
+  FileWrite $2 "$1"
+  FileClose $2
+  IfErrors removed
+  ${If} $InstalledFolder != ""
+    ${GetFileName} "$0" $3
+    FileOpen $2 "$InstalledFolder\$3" r
+    ${IfNot} ${Errors}
+      FileRead $2 $4
+      FileClose $2
+      ${IfThen} $4 == $1 ${|} StrCpy $SameFolder 1 ${|}
+    ${EndIf}
+  ${EndIf}
+  Delete "$0"
+  ClearErrors
+  Return
+removed:
+  Delete "$0"
+  SetErrors
+done:
+FunctionEnd
+
+; Removes what this setup has written so far and is not part of the
+; installed copy: its new files under their own names, and in a folder other
+; than the installed one the files it moved into place, then the folders it
+; made, while they are empty. The installed folder itself is not this run's
+; to remove.
+Function RemoveNewCopy
+  ${IfThen} $NewProgram != "" ${|} Delete "$NewProgram" ${|}
+  ${IfThen} $NewUninstaller != "" ${|} Delete "$NewUninstaller" ${|}
+  ${If} $SameFolder <> 1
+    Push "$INSTDIR"
+    Push $CreatedLevels
+    Call RemoveCreatedFolders
+  ${EndIf}
+FunctionEnd
+
+; NSIS's own question about a file it cannot write ends the setup here when
+; the user chooses to stop.
+Function .onInstFailed
+  Call RemoveNewCopy
+FunctionEnd
+
+; Moves a complete new file to its name, replacing what is there. Its name for
+; RemoveNewCopy follows it, except in the installed folder, where it is now
+; part of the installed copy.
+!macro PLACE_NEW_FILE variable name
+  System::Call 'kernel32::MoveFileExW(w "${variable}", w "$INSTDIR\${name}", i ${MOVEFILE_REPLACE_EXISTING_WRITE_THROUGH}) i .r0'
+  IntCmp $0 0 write_failed
+  StrCpy ${variable} "$INSTDIR\${name}"
+  ${IfThen} $SameFolder = 1 ${|} StrCpy ${variable} "" ${|}
+!macroend
+
+; Adds a file's size in bytes to a total.
+!macro ADD_FILE_SIZE total file
+  FileOpen $0 "${file}" r
+  FileSeek $0 0 END $1
+  FileClose $0
+  IntOp ${total} ${total} + $1
+!macroend
+
+; Nothing of the installed copy is touched before the new one is complete and
+; every write of it has succeeded: the files are written under names of their
+; own, then moved to theirs, then the shortcut and the entry are written, and
+; only then does an installed copy in another folder go. A write that fails
+; (a folder that cannot be made or written, a full disk, a read-only share)
+; ends the setup with EXIT_WRITE_FAILED, having removed what it wrote: NSIS
+; in silent mode answers its own "cannot write" question with Ignore and goes
+; on, so each write is checked here.
 Section
   ; The program may have been started while the pages were shown.
   Push "$INSTDIR\orvessa.exe"
@@ -224,24 +417,48 @@ Section
     Push ""
   ${EndIf}
   Call WaitForProgramClosed
+
+  Push "$INSTDIR"
+  Call CountMissingLevels
+  Pop $CreatedLevels
+  StrCpy $NewProgram ""
+  StrCpy $NewUninstaller ""
+  StrCpy $SameFolder 0
+  ; The exit code of a stop at NSIS's own question, too; 0 once all is written.
+  SetErrorLevel ${EXIT_WRITE_FAILED}
+  ClearErrors
   SetOutPath "$INSTDIR"
-  File "/oname=orvessa.exe" "${PAYLOAD}"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\Orvessa.lnk" "$INSTDIR\orvessa.exe"
-
-  ; An installation into another folder (/D= or the folder page of a later
-  ; version) takes the place of the earlier one: once the new copy is in
-  ; place, the old one goes, so no copy is left without an entry.
-  ${If} $InstalledFolder != ""
-    !insertmacro SAME_FOLDER_SPELLING $0 "$InstalledFolder"
-    !insertmacro SAME_FOLDER_SPELLING $1 "$INSTDIR"
-    ${If} $0 != $1
-      Delete "$InstalledFolder\orvessa.exe"
-      Delete "$InstalledFolder\uninstall.exe"
-      RMDir "$InstalledFolder"
-    ${EndIf}
+  IfErrors write_failed
+  GetTempFileName $NewProgram "$INSTDIR"
+  IfErrors write_failed
+  File "/oname=$NewProgram" "${PAYLOAD}"
+  IfErrors write_failed
+  GetTempFileName $NewUninstaller "$INSTDIR"
+  IfErrors write_failed
+  WriteUninstaller "$NewUninstaller"
+  IfErrors write_failed
+  Call FindWhetherSameFolder
+  IfErrors write_failed
+  !insertmacro PLACE_NEW_FILE $NewProgram "orvessa.exe"
+  !insertmacro PLACE_NEW_FILE $NewUninstaller "${UNINSTALLER}"
+  ${If} $SameFolder = 1
+    ; Reached by another path, the installation stays under its entry's one:
+    ; the path its folder levels count on, and that it is known to work by.
+    StrCpy $INSTDIR "$InstalledFolder"
+    ${IfThen} $InstalledFolderLevels > $CreatedLevels ${|} StrCpy $CreatedLevels $InstalledFolderLevels ${|}
   ${EndIf}
+  ClearErrors
+  CreateShortcut "$SMPROGRAMS\Orvessa.lnk" "$INSTDIR\orvessa.exe"
+  IfErrors write_failed
 
+  ; The size of the files this setup wrote: the folder may hold the user's.
+  StrCpy $2 0
+  !insertmacro ADD_FILE_SIZE $2 "$INSTDIR\orvessa.exe"
+  !insertmacro ADD_FILE_SIZE $2 "$INSTDIR\${UNINSTALLER}"
+  IntOp $2 $2 + 1023
+  IntOp $2 $2 / 1024
+  ${GetTime} "" "L" $3 $4 $5 $6 $7 $8 $9
+  ClearErrors
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${ORVESSA_PRODUCT_NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${ORVESSA_FILE_VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${ORVESSA_COMPANY}"
@@ -252,22 +469,57 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   ; "_?=" runs the uninstaller where it is instead of from a copy of itself
   ; that returns at once: whoever starts these commands gets the real exit code.
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   ; The day of this installation, as the list of installed programs reads it.
-  ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$5$4$3"
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $2
+  ; How many levels of the folder, from itself up, this setup (or the one it
+  ; replaced in place) made: the uninstaller and a later move remove those,
+  ; while empty, and no folder that was there before.
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "CreatedFolders" $CreatedLevels
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Both copies are complete; the entry, half written, may name either.
+  IfErrors entry_failed
+
+  ; An installation into another folder (/D= or the folder page of a later
+  ; version) takes the place of the earlier one: now that the new copy is in
+  ; place and has the entry, the old one goes, so no copy is left without an
+  ; entry. Only its files go, and its folders only as far as its setup made
+  ; them and they are empty.
+  ${If} $InstalledFolder != ""
+    ${If} $SameFolder = 1
+      ; An earlier version's uninstaller of the old name, replaced by ours.
+      ${If} $InstalledUninstaller == "$InstalledFolder\${OLD_UNINSTALLER}"
+        Delete "$InstalledUninstaller"
+      ${EndIf}
+    ${Else}
+      Delete "$InstalledFolder\orvessa.exe"
+      ${IfThen} $InstalledUninstaller != "" ${|} Delete "$InstalledUninstaller" ${|}
+      Push "$InstalledFolder"
+      Push $InstalledFolderLevels
+      Call RemoveCreatedFolders
+    ${EndIf}
+  ${EndIf}
+  SetErrorLevel 0
+  Return
+
+write_failed:
+  Call RemoveNewCopy
+entry_failed:
+  ${IfNot} ${Silent}
+    MessageBox MB_OK|MB_ICONSTOP "$(WriteFailed)"
+  ${EndIf}
+  !insertmacro QUIT_WITH ${EXIT_WRITE_FAILED}
 SectionEnd
 
 ; The uninstaller runs from the folder it removes, and Windows deletes no
 ; file that a process runs. So it ends by starting a copy of itself from the
-; temporary folder, with /REMOVE-AFTER=<this process's id>: that copy waits
-; for this process to end, then deletes uninstall.exe and the folder. The
-; copy cannot delete its own file either: it asks Windows to at the next
+; temporary folder, with /REMOVE-AFTER=<a handle to this process> and
+; /FOLDERS=<the entry's CreatedFolders>: that copy waits for this process to
+; end, then deletes the uninstaller and the folders the setup made, if empty.
+; The copy cannot delete its own file either: it asks Windows to at the next
 ; restart, as NSIS does for the copy it runs an uninstaller from (allowed
 ; only with administrator rights; else the temporary folder's cleanup takes it).
 Function un.onInit
@@ -275,42 +527,123 @@ Function un.onInit
   ClearErrors
   ${GetOptions} $0 "/REMOVE-AFTER=" $1
   ${IfNot} ${Errors}
-    IntOp $1 $1 + 0
-    ; A process that has ended already cannot be opened, and needs no wait.
-    System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2'
-    ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i -1)'
-      System::Call 'kernel32::CloseHandle(p r2)'
+    ; Only a handle to a process is waited on, and not for ever: an
+    ; uninstaller that has not ended by then keeps its file, which the
+    ; temporary folder's cleanup cannot take, but nothing hangs.
+    System::Call 'kernel32::GetProcessId(p r1) i .r2'
+    ${If} $2 <> 0
+      System::Call 'kernel32::WaitForSingleObject(p r1, i ${UNINSTALLER_END_BOUND_MS})'
+      System::Call 'kernel32::CloseHandle(p r1)'
     ${EndIf}
-    Delete "$INSTDIR\uninstall.exe"
-    RMDir "$INSTDIR"
+    ClearErrors
+    ${GetOptions} $0 "/FOLDERS=" $2
+    Delete "$INSTDIR\${UNINSTALLER}"
+    Push "$INSTDIR"
+    Push $2
+    Call un.RemoveCreatedFolders
     Delete /REBOOTOK "$EXEPATH"
     !insertmacro QUIT_WITH 0
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "${REMOVE_INPUTS_SWITCH}" $1
+  ${If} ${Errors}
+    StrCpy $RemoveInputs 0
+  ${Else}
+    StrCpy $RemoveInputs 1
   ${EndIf}
   Push "$INSTDIR\orvessa.exe"
   Push ""
   Call un.WaitForProgramClosed
 FunctionEnd
 
+; The copy is told which process to wait for by a handle, never by its id:
+; once a process has ended and the last handle to it is closed, its id may
+; name another one. This process duplicates a handle to itself, inheritable,
+; and starts the copy with inherited handles, so the copy holds that handle
+; from its first instruction; it was duplicated while this process ran (it is
+; this process that calls CreateProcess), and Windows keeps a process object,
+; and so its id, for as long as a handle to it is open. Whatever the order in
+; which the two run on, the copy's handle can only be this process's.
 Function un.RemoveThisFileAfterExit
   GetTempFileName $R0
   CopyFiles /SILENT "$EXEPATH" "$R0"
-  System::Call 'kernel32::GetCurrentProcessId() i .R1'
-  ClearErrors
-  Exec '"$R0" /REMOVE-AFTER=$R1 _?=$INSTDIR'
-  ${If} ${Errors}
+  System::Call 'kernel32::GetCurrentProcess() p .r0'
+  System::Call 'kernel32::DuplicateHandle(p r0, p r0, p r0, *p .r1, i ${SYNCHRONIZE_AND_QUERY}, i 1, i 0) i .r2'
+  StrCpy $5 0
+  ${If} $2 <> 0
+    System::Alloc ${STARTUPINFO_SIZE}
+    Pop $3
+    System::Call '*$3(i ${STARTUPINFO_SIZE})'
+    System::Alloc ${PROCESS_INFORMATION_SIZE}
+    Pop $4
+    StrCpy $R1 '"$R0" /REMOVE-AFTER=$1 /FOLDERS=$FolderLevels _?=$INSTDIR'
+    ; Started in the temporary folder: a process's current folder cannot
+    ; be removed.
+    System::Call 'kernel32::CreateProcessW(p 0, w R1, p 0, p 0, i 1, i 0, p 0, w "$TEMP", p r3, p r4) i .r5'
+    ${If} $5 <> 0
+      System::Call '*$4(p .r6, p .r7)'
+      System::Call 'kernel32::CloseHandle(p r6)'
+      System::Call 'kernel32::CloseHandle(p r7)'
+    ${EndIf}
+    System::Free $3
+    System::Free $4
+    System::Call 'kernel32::CloseHandle(p r1)'
+  ${EndIf}
+  ${If} $5 = 0
     ; Without the copy the file and the folder go at the next restart.
-    Delete /REBOOTOK "$INSTDIR\uninstall.exe"
-    RMDir /REBOOTOK "$INSTDIR"
+    Delete "$R0"
+    Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
+    ${IfThen} $FolderLevels > 0 ${|} RMDir /REBOOTOK "$INSTDIR" ${|}
   ${EndIf}
 FunctionEnd
 
-; The user's remembered inputs (HKCU\Software\Veltamir) are the user's and
-; stay; only what the installer put in place goes.
+; The check box on the confirm page, under the folder's field and as wide as
+; the page's text, in the page's font: unticked unless the switch asked. An
+; uninstall before a reinstall wants the inputs back.
+!macro CONTROL_RECT page id left top right bottom
+  GetDlgItem $0 ${page} ${id}
+  System::Call '*(i, i, i, i) p .r1'
+  System::Call 'user32::GetWindowRect(p r0, p r1)'
+  System::Call 'user32::MapWindowPoints(p 0, p ${page}, p r1, i 2)'
+  System::Call '*$1(i .${left}, i .${top}, i .${right}, i .${bottom})'
+  System::Free $1
+!macroend
+
+Function un.AddRemoveInputsBox
+  FindWindow $9 "#32770" "" $HWNDPARENT
+  !insertmacro CONTROL_RECT $9 1006 r2 r3 r4 r5
+  !insertmacro CONTROL_RECT $9 1000 r5 r6 r7 r8
+  IntOp $7 $8 - $6  ; the field's height
+  IntOp $6 $8 + $7  ; a field's height below it
+  IntOp $4 $4 - $2  ; the text's width
+  System::Call 'user32::CreateWindowExW(i 0, w "Button", w "$(RemoveInputsText)", i ${WS_CHILD_VISIBLE_TABSTOP_AUTOCHECKBOX}, i r2, i r6, i r4, i r7, p r9, p 0, p 0, p 0) p .r0'
+  StrCpy $RemoveInputsBox $0
+  GetDlgItem $1 $9 1000
+  SendMessage $1 ${WM_GETFONT} 0 0 $1
+  SendMessage $RemoveInputsBox ${WM_SETFONT} $1 1
+  ${If} $RemoveInputs = 1
+    SendMessage $RemoveInputsBox ${BM_SETCHECK} ${BST_CHECKED} 0
+  ${EndIf}
+FunctionEnd
+
+Function un.ReadRemoveInputsBox
+  SendMessage $RemoveInputsBox ${BM_GETCHECK} 0 0 $0
+  ${If} $0 = ${BST_CHECKED}
+    StrCpy $RemoveInputs 1
+  ${Else}
+    StrCpy $RemoveInputs 0
+  ${EndIf}
+FunctionEnd
+
+; Only what the setup put in place goes. The user's remembered inputs
+; (HKCU\Software\Veltamir\ZLuna) stay unless the user asked (the check box,
+; or REMOVE_INPUTS_SWITCH in a silent run): a reinstall wants them back.
 Section "Uninstall"
   Push "$INSTDIR\orvessa.exe"
   Push ""
   Call un.WaitForProgramClosed
+  ReadRegDWORD $FolderLevels HKCU "${UNINSTALL_KEY}" "CreatedFolders"
+  IntOp $FolderLevels $FolderLevels + 0
   Delete "$INSTDIR\orvessa.exe"
   ${If} ${FileExists} "$INSTDIR\orvessa.exe"
     ; Taken between the check and now: the entry stays for another try.
@@ -318,11 +651,29 @@ Section "Uninstall"
   ${EndIf}
   Delete "$SMPROGRAMS\Orvessa.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $RemoveInputs = 1
+    DeleteRegKey HKCU "${INPUTS_KEY}"
+    ; The company's key too, when nothing else is left in it.
+    EnumRegValue $0 HKCU "${INPUTS_PARENT_KEY}" 0
+    ${If} $0 == ""
+      DeleteRegKey /ifempty HKCU "${INPUTS_PARENT_KEY}"
+    ${EndIf}
+  ${EndIf}
   ; Run from a copy (started without "_?="), this is not the running file.
-  Delete "$INSTDIR\uninstall.exe"
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    Call un.RemoveThisFileAfterExit
+  Delete "$INSTDIR\${UNINSTALLER}"
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    StrCpy $RemoveAfterExit 1
   ${Else}
-    RMDir "$INSTDIR"
+    Push "$INSTDIR"
+    Push $FolderLevels
+    Call un.RemoveCreatedFolders
   ${EndIf}
 SectionEnd
+
+; Once the window is about to close (after "Закрыть", or at the end of a
+; silent run): the copy's wait on this process is then a short one.
+Function un.onUninstSuccess
+  ${If} $RemoveAfterExit = 1
+    Call un.RemoveThisFileAfterExit
+  ${EndIf}
+FunctionEnd

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build for a short while.
+# Runs every libFuzzer target of a fuzz build for a short while, all of
+# them at once (each is one process on one core, and they share nothing but
+# the build folder, each with a log and a corpus of its own).
 #   tools/run-fuzzers.sh BUILD_DIR SECONDS_EACH
 # Seeds come from fuzz/seeds/<target>/, a dictionary of the input's words
 # from fuzz/dictionaries/<target>.dict. For a long run, give many seconds;
@@ -20,6 +22,7 @@ max_len_of() {
     *) echo $((1024 * 1024 + 64 * 1024)) ;;
   esac
 }
+names=() pids=()
 for fuzzer in "$build_dir"/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer")
   corpus=${CORPUS_ROOT:-$build_dir/corpus}/$name
@@ -28,10 +31,14 @@ for fuzzer in "$build_dir"/fuzz/*_fuzzer; do
   [ -d "$fuzz_dir/seeds/$name" ] && seeds=("$fuzz_dir/seeds/$name")
   [ -f "$fuzz_dir/dictionaries/$name.dict" ] && options=(-dict="$fuzz_dir/dictionaries/$name.dict")
   echo "--- $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -print_final_stats=0 "${options[@]}" \
-        -artifact_prefix="$build_dir/" "$corpus" "${seeds[@]}" \
-        >"$build_dir/$name.log" 2>&1; then
-    tail -n 40 "$build_dir/$name.log"
+  "$fuzzer" -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -print_final_stats=0 "${options[@]}" \
+    -artifact_prefix="$build_dir/" "$corpus" "${seeds[@]}" </dev/null >"$build_dir/$name.log" 2>&1 &
+  names+=("$name") pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "--- ${names[$i]} FAILED:"
+    tail -n 40 "$build_dir/${names[$i]}.log"
     status=1
   fi
 done

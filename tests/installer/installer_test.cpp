@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <winver.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <set>
 #include <thread>
 
 namespace {
@@ -64,6 +66,8 @@ fs::path KnownFolder(REFKNOWNFOLDERID id) {
 
 fs::path InstallFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Orvessa"; }
 fs::path InstalledExe() { return InstallFolder() / L"orvessa.exe"; }
+const wchar_t* const kUninstallerName = L"orvessa-uninstall.exe";
+fs::path InstalledUninstaller() { return InstallFolder() / kUninstallerName; }
 // A folder of the user's own choosing, for /D=.
 fs::path OtherFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Astrology" / L"Orvessa"; }
 fs::path Shortcut() { return KnownFolder(FOLDERID_Programs) / L"Orvessa.lnk"; }
@@ -396,7 +400,7 @@ TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
   ASSERT_EQ(InstallSilently(kSetup), 0u);
 
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
-  EXPECT_TRUE(fs::exists(InstallFolder() / L"uninstall.exe"));
+  EXPECT_TRUE(fs::exists(InstalledUninstaller()));
   EXPECT_TRUE(fs::equivalent(ShortcutTarget(Shortcut()), InstalledExe()));
 
   const std::wstring folder = InstallFolder().wstring();
@@ -410,8 +414,8 @@ TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
       {L"Publisher", ORVESSA_COMPANY},
       {L"DisplayIcon", folder + L"\\orvessa.exe"},
       {L"InstallLocation", folder},
-      {L"UninstallString", L"\"" + folder + L"\\uninstall.exe\" _?=" + folder},
-      {L"QuietUninstallString", L"\"" + folder + L"\\uninstall.exe\" /S _?=" + folder},
+      {L"UninstallString", L"\"" + folder + L"\\orvessa-uninstall.exe\" _?=" + folder},
+      {L"QuietUninstallString", L"\"" + folder + L"\\orvessa-uninstall.exe\" /S _?=" + folder},
       {L"URLInfoAbout", ORVESSA_HOME_PAGE},
       {L"HelpLink", ORVESSA_HOME_PAGE},
       {L"Comments", ORVESSA_DESCRIPTION},
@@ -532,7 +536,7 @@ TEST_F(Installer, QuietUninstallOfAProgramInUseReturns3AndChangesNothing) {
       ASSERT_TRUE(blocker->InPlace());
       EXPECT_EQ(RunEntryCommand(L"QuietUninstallString"), 3u);
       EXPECT_EQ(Bytes(InstalledExe()), Bytes(kExe));
-      EXPECT_TRUE(fs::exists(InstallFolder() / L"uninstall.exe"));
+      EXPECT_TRUE(fs::exists(InstalledUninstaller()));
       EXPECT_TRUE(fs::exists(Shortcut()));
       EXPECT_TRUE(EntryExists());
     }
@@ -655,6 +659,600 @@ TEST_F(Installer, WelcomePageNamesTheVersionAndAnUpgradeSaysFromWhichToWhich) {
     setup.Wait();
     if (EntryExists()) Uninstall();
   }
+}
+
+// --- What an installation leaves on disk, folder by folder -------------------
+
+// The Unix path of a Windows path, as Wine maps it.
+std::string UnixPath(const fs::path& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  char* unix_path = to_unix(path.c_str());
+  if (!unix_path) return {};
+  std::string result(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+std::wstring Widened(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                  wide.data(), static_cast<int>(wide.size())));
+  return wide;
+}
+
+// Runs a Unix shell command and returns its exit status. Under Wine a Unix
+// program started by its Unix path runs natively, but its process handle
+// cannot be waited on: the command writes its status into a file, and the
+// file's appearance is the end of the wait. Symbolic links, which Wine 8 has
+// no Windows call for, are made so.
+std::optional<int> RunUnixShell(const std::string& command) {
+  static int runs = 0;
+  const fs::path status = fs::temp_directory_path() / ("unix-status-" + std::to_string(++runs));
+  const fs::path written = fs::path(status).concat(L".done");
+  fs::remove(status);
+  fs::remove(written);
+  const std::string status_unix = UnixPath(status.parent_path()) + "/" + status.filename().string();
+  const std::string script =
+      command + "; echo $? > '" + status_unix + "' && mv '" + status_unix + "' '" + status_unix + ".done'";
+  Process shell(L"Z:\\bin\\sh -c \"" + Widened(script) + L"\"");
+  if (!shell.started() || !WaitFor([&] { return fs::exists(written); })) return std::nullopt;
+  std::ifstream in(written);
+  int code = -1;
+  in >> code;
+  in.close();
+  fs::remove(written);
+  return code;
+}
+
+// A Unix symbolic link at `link` to the Unix path `target`, replacing one
+// there; a dangling target is allowed.
+void MakeUnixLink(const std::string& target, const std::string& link) {
+  ASSERT_FALSE(target.empty());
+  ASSERT_FALSE(link.empty());
+  ASSERT_EQ(RunUnixShell("ln -sfn '" + target + "' '" + link + "'"), 0) << link;
+}
+void RemoveUnixLink(const std::string& link) { EXPECT_EQ(RunUnixShell("rm -f '" + link + "'"), 0); }
+
+// A second spelling of the installation folder: a symbolic link in drive_c.
+const wchar_t* const kLinkedFolder = L"C:\\orvessa-link";
+// UnixPath(C:\) is <prefix>/dosdevices/c:/, and c: links to ../drive_c.
+std::string LinkedFolderUnixPath() { return UnixPath(L"C:\\") + "orvessa-link"; }
+// And a second drive letter, O:, for drive_c, in the prefix's dosdevices.
+std::string SecondDriveUnixPath() { return UnixPath(L"C:\\") + "../dosdevices/o:"; }
+fs::path OnSecondDrive(const fs::path& folder) { return L"O:" + folder.wstring().substr(2); }
+
+// Folders of the user's own, for /D=, and what the user keeps in them.
+fs::path UserFolder() { return KnownFolder(FOLDERID_LocalAppData) / L"Astrology"; }
+fs::path OtherFolderParent() { return OtherFolder().parent_path(); }
+fs::path SecondOtherFolder() { return UserFolder() / L"Orvessa2"; }
+const std::string kForeignUninstaller = "MZ another program's uninstaller";
+const std::string kUsersNotes = "Список покупок: свечи, карты таро";
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::optional<DWORD> InstallInto(const fs::path& folder) {
+  return RunToEnd(Quoted(kSetup) + L" /S /D=" + folder.wstring());
+}
+
+// The entry's quiet uninstall command with extra switches before "_?=".
+std::optional<DWORD> QuietUninstallWith(const std::wstring& switches) {
+  auto command = RegText(kEntryKey, L"QuietUninstallString");
+  EXPECT_TRUE(command);
+  if (!command) return std::nullopt;
+  const auto in_place = command->find(L" _?=");
+  EXPECT_NE(in_place, std::wstring::npos) << fs::path(*command);
+  if (in_place == std::wstring::npos) return std::nullopt;
+  command->insert(in_place, L" " + switches);
+  return RunToEnd(*command);
+}
+
+// Whether the uninstaller's copy in the temporary folder still runs: it is a
+// NSIS temporary file, ns*.tmp. Only then is all its removing done.
+bool UninstallerCopyRuns() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W process{};
+  process.dwSize = sizeof process;
+  bool found = false;
+  for (BOOL more = Process32FirstW(snapshot, &process); more && !found;
+       more = Process32NextW(snapshot, &process)) {
+    const std::wstring name = fs::path(process.szExeFile).filename().wstring();
+    found = name.size() > 6 && _wcsnicmp(name.c_str(), L"ns", 2) == 0 &&
+            _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// The quiet uninstall, then the wait until the uninstaller's copy has done
+// its part: the uninstaller's file is gone from the folder and the copy has
+// ended, so whatever it removes is removed.
+std::optional<DWORD> QuietUninstallAndWait(const std::wstring& switches = L"") {
+  const auto folder = RegText(kEntryKey, L"InstallLocation");
+  const auto code = switches.empty() ? RunEntryCommand(L"QuietUninstallString")
+                                     : QuietUninstallWith(switches);
+  if (folder) {
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(fs::path(*folder) / kUninstallerName); }))
+        << "the uninstaller stayed";
+  }
+  EXPECT_TRUE(WaitFor([] { return !UninstallerCopyRuns(); })) << "the uninstaller's copy runs on";
+  return code;
+}
+
+// The remembered inputs' key, and the company's key above it.
+const wchar_t* const kCompanyKey = L"Software\\Veltamir";
+bool KeyExists(const wchar_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// An installation as versions that named their uninstaller uninstall.exe
+// left it: that file, an entry naming it and no CreatedFolders.
+void MakeOldStyleInstallation() {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  std::error_code failed;
+  fs::rename(InstalledUninstaller(), InstallFolder() / L"uninstall.exe", failed);
+  ASSERT_FALSE(failed) << failed.message();
+  const std::wstring folder = InstallFolder().wstring();
+  for (const auto& [name, command] :
+       {std::pair{L"UninstallString", L"\"" + folder + L"\\uninstall.exe\" _?=" + folder},
+        std::pair{L"QuietUninstallString", L"\"" + folder + L"\\uninstall.exe\" /S _?=" + folder}}) {
+    const auto bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kEntryKey, name, REG_SZ, command.c_str(), bytes),
+              ERROR_SUCCESS);
+  }
+  ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, kEntryKey, L"CreatedFolders"), ERROR_SUCCESS);
+}
+
+// Whether two paths name one existing file; false, not an exception, when
+// either is missing, so that one failed case does not end the table.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code missing;
+  return fs::equivalent(a, b, missing) && !missing;
+}
+
+// A file that must be on disk afterwards, with these bytes (kAnyBytes for
+// a file whose bytes are the build's, or a folder).
+const std::string kAnyBytes = "\x01(any)";
+struct Kept {
+  std::wstring name;
+  std::string bytes;
+};
+// A folder that must be there afterwards holding exactly these entries: no
+// more (nothing of the setup's own left behind), no fewer.
+struct FolderAfterwards {
+  fs::path folder;
+  std::vector<Kept> entries;
+};
+// One command of a case and the exit code it must give.
+struct Step {
+  const char* what;
+  std::function<std::optional<DWORD>()> run;
+  DWORD code;
+};
+struct DiskCase {
+  const char* name;
+  std::function<void()> arrange;
+  std::vector<Step> steps;
+  std::vector<FolderAfterwards> folders;
+  // Must not be there afterwards.
+  std::vector<fs::path> gone;
+  // What else must hold afterwards: the entry, the remembered inputs.
+  std::function<void()> check;
+};
+
+std::vector<Kept> NewCopy(std::vector<Kept> others = {}) {
+  others.push_back({L"orvessa.exe", Bytes(kExe)});
+  others.push_back({kUninstallerName, kAnyBytes});
+  return others;
+}
+std::vector<Kept> OlderCopy() { return {{L"orvessa.exe", Bytes(kOlderExe)}, {kUninstallerName, kAnyBytes}}; }
+
+// Whatever a case left: the installation, the links, the user's folders.
+void ClearTheMachine() {
+  if (EntryExists()) RunEntryCommand(L"QuietUninstallString");
+  RemoveUnixLink(LinkedFolderUnixPath());
+  RemoveUnixLink(SecondDriveUnixPath());
+  RegDeleteTreeW(HKEY_CURRENT_USER, kEntryKey);
+  RegDeleteTreeW(HKEY_CURRENT_USER, kCompanyKey);
+  std::error_code ignored;
+  WaitFor([&] {
+    fs::remove_all(UserFolder(), ignored);
+    fs::remove_all(InstallFolder().parent_path(), ignored);
+    return !fs::exists(UserFolder()) && !fs::exists(InstallFolder());
+  });
+}
+
+std::vector<DiskCase> DiskCases() {
+  const std::wstring install_folder = InstallFolder().wstring();
+  // A reinstall in place by another path: the entry keeps its path, and its
+  // quiet uninstall works.
+  const auto reinstalled_in_place = [install_folder] {
+    EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
+    EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), ORVESSA_FILE_VERSION);
+    EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
+    EXPECT_EQ(QuietUninstallAndWait(), 0u);
+    EXPECT_FALSE(fs::exists(InstallFolder())) << "the quiet uninstall did not remove it";
+  };
+  const Step install_older{"older setup /S", [] { return InstallSilently(kOlderSetup); }, 0};
+  const Step uninstall{"quiet uninstall", [] { return QuietUninstallAndWait(); }, 0};
+  return {
+      {"reinstall through a symbolic link in drive_c",
+       [] {
+         // Dangling until the first installation makes the folder.
+         MakeUnixLink(UnixPath(KnownFolder(FOLDERID_LocalAppData)) + "/Programs/Orvessa",
+                      LinkedFolderUnixPath());
+       },
+       {install_older, {"setup /S /D=C:\\orvessa-link", [] { return InstallInto(kLinkedFolder); }, 0}},
+       {{InstallFolder(), NewCopy()}},
+       {},
+       reinstalled_in_place},
+      {"reinstall through a second drive letter",
+       [] { MakeUnixLink(UnixPath(L"C:\\"), SecondDriveUnixPath()); },
+       {install_older,
+        {"setup /S /D=O:\\...", [] { return InstallInto(OnSecondDrive(InstallFolder())); }, 0}},
+       {{InstallFolder(), NewCopy()}},
+       {},
+       reinstalled_in_place},
+      {"a folder that cannot be made: the installed copy stays and works",
+       [] { PlantInputs(); },
+       {install_older, {"setup /S /D=Z:\\proc\\Orvessa", [] { return InstallInto(L"Z:\\proc\\Orvessa"); }, 5}},
+       {{InstallFolder(), OlderCopy()}},
+       {L"Z:\\proc\\Orvessa"},
+       [=] {
+         EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
+         EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+         EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
+         ExpectInputsKept();
+         EXPECT_EQ(QuietUninstallAndWait(), 0u);
+         EXPECT_FALSE(fs::exists(InstallFolder()));
+       }},
+      // The program is in place there before the uninstaller's move fails.
+      {"a folder where the uninstaller cannot be written: nothing of the new copy stays",
+       [] { fs::create_directories(OtherFolder() / kUninstallerName); },
+       {install_older, {"setup /S /D=<folder>", [] { return InstallInto(OtherFolder()); }, 5}},
+       {{InstallFolder(), OlderCopy()}, {OtherFolder(), {{kUninstallerName, kAnyBytes}}}},
+       {},
+       [=] { EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder); }},
+      {"an existing empty folder stays after the uninstall",
+       [] { fs::create_directories(OtherFolder()); },
+       {{"setup /S /D=<empty folder>", [] { return InstallInto(OtherFolder()); }, 0}, uninstall},
+       {{OtherFolder(), {}}},
+       {},
+       {}},
+      {"an existing empty folder stays after a move to another folder",
+       [] { fs::create_directories(OtherFolder()); },
+       {{"setup /S /D=<empty folder>", [] { return InstallInto(OtherFolder()); }, 0},
+        {"setup /S /D=<another folder>", [] { return InstallInto(SecondOtherFolder()); }, 0}},
+       {{OtherFolder(), {}}, {SecondOtherFolder(), NewCopy()}},
+       {},
+       [] { EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), SecondOtherFolder().wstring()); }},
+      {"folders the setup made go, while empty, with the move",
+       {},
+       {{"setup /S /D=<new folder>", [] { return InstallInto(OtherFolder()); }, 0},
+        {"setup /S /D=<default folder>", [] { return InstallInto(InstallFolder()); }, 0}},
+       {{InstallFolder(), NewCopy()}},
+       {OtherFolder(), OtherFolderParent()},
+       {}},
+      {"a folder with another program's uninstall.exe and a file of the user's",
+       [] {
+         WriteFile(OtherFolder() / L"uninstall.exe", kForeignUninstaller);
+         WriteFile(OtherFolder() / L"Заметки.txt", kUsersNotes);
+       },
+       {{"setup /S /D=<folder>", [] { return InstallInto(OtherFolder()); }, 0},
+        {"setup /S /D=<same folder> again", [] { return InstallInto(OtherFolder()); }, 0},
+        uninstall},
+       {{OtherFolder(), {{L"uninstall.exe", kForeignUninstaller}, {L"Заметки.txt", kUsersNotes}}}},
+       {},
+       {}},
+      {"an upgrade of an installation with the old uninstall.exe",
+       [] {},
+       {{"old-style installation", [] {
+           MakeOldStyleInstallation();
+           return std::optional<DWORD>(0);
+         }, 0},
+        {"setup /S", [] { return InstallSilently(kSetup); }, 0}},
+       {{InstallFolder(), NewCopy()}},
+       {InstallFolder() / L"uninstall.exe"},
+       [=] {
+         EXPECT_EQ(RegText(kEntryKey, L"UninstallString"),
+                   L"\"" + install_folder + L"\\orvessa-uninstall.exe\" _?=" + install_folder);
+       }},
+      {"EstimatedSize beside a large file of the user's",
+       [] {
+         fs::create_directories(OtherFolder());
+         std::ofstream(OtherFolder() / L"фильм.avi", std::ios::binary).close();
+         fs::resize_file(OtherFolder() / L"фильм.avi", 50u << 20);
+       },
+       {{"setup /S /D=<folder>", [] { return InstallInto(OtherFolder()); }, 0}},
+       {{OtherFolder(), NewCopy({{L"фильм.avi", kAnyBytes}})}},
+       {},
+       [] {
+         // In KiB, rounded up: the program and the uninstaller, nothing else.
+         std::error_code missing;
+         const auto written = fs::file_size(OtherFolder() / L"orvessa.exe", missing) +
+                              fs::file_size(OtherFolder() / kUninstallerName, missing);
+         ASSERT_FALSE(missing) << "a file is missing";
+         EXPECT_EQ(RegNumber(kEntryKey, L"EstimatedSize"), (written + 1023) / 1024);
+       }},
+      {"the remembered inputs stay after a silent uninstall",
+       [] { PlantInputs(); },
+       {{"setup /S", [] { return InstallSilently(kSetup); }, 0}, uninstall},
+       {},
+       {InstallFolder()},
+       [] { ExpectInputsKept(); }},
+      {"the remembered inputs go with the switch, and the company's key when it is empty",
+       [] { PlantInputs(); },
+       {{"setup /S", [] { return InstallSilently(kSetup); }, 0},
+        {"quiet uninstall /REMOVE-INPUTS", [] { return QuietUninstallAndWait(L"/REMOVE-INPUTS"); }, 0}},
+       {},
+       {InstallFolder()},
+       [] {
+         EXPECT_FALSE(KeyExists(kInputsKey));
+         EXPECT_FALSE(KeyExists(kCompanyKey));
+       }},
+      {"the switch leaves the company's key when something else is in it",
+       [] {
+         PlantInputs();
+         const wchar_t value[] = L"1";
+         ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Veltamir\\Другая программа",
+                                   L"Параметр", REG_SZ, value, sizeof value),
+                   ERROR_SUCCESS);
+       },
+       {{"setup /S", [] { return InstallSilently(kSetup); }, 0},
+        {"quiet uninstall /REMOVE-INPUTS", [] { return QuietUninstallAndWait(L"/REMOVE-INPUTS"); }, 0}},
+       {},
+       {InstallFolder()},
+       [] {
+         EXPECT_FALSE(KeyExists(kInputsKey));
+         EXPECT_EQ(RegText(L"Software\\Veltamir\\Другая программа", L"Параметр"), L"1");
+       }},
+  };
+}
+
+void ExpectFolderHolds(const FolderAfterwards& expected) {
+  SCOPED_TRACE(expected.folder.string());
+  ASSERT_TRUE(fs::is_directory(expected.folder)) << "the folder is gone";
+  std::set<std::wstring> found;
+  std::error_code unreadable;
+  for (const auto& entry : fs::directory_iterator(expected.folder, unreadable))
+    found.insert(entry.path().filename().wstring());
+  EXPECT_FALSE(unreadable) << unreadable.message();
+  std::set<std::wstring> wanted;
+  for (const Kept& kept : expected.entries) {
+    wanted.insert(kept.name);
+    const fs::path path = expected.folder / kept.name;
+    EXPECT_TRUE(fs::exists(path)) << path.string() << " is gone";
+    // Compared whole, but not printed: a program's bytes say nothing.
+    if (kept.bytes != kAnyBytes) {
+      EXPECT_TRUE(Bytes(path) == kept.bytes) << path.string() << " changed";
+    }
+  }
+  for (const auto& name : found)
+    EXPECT_TRUE(wanted.count(name)) << fs::path(name).string() << " was left behind";
+}
+
+TEST_F(Installer, EachCaseLeavesOnDiskWhatItMust) {
+  for (const DiskCase& disk_case : DiskCases()) {
+    SCOPED_TRACE(disk_case.name);
+    ClearTheMachine();
+    if (disk_case.arrange) disk_case.arrange();
+    for (const Step& step : disk_case.steps)
+      EXPECT_EQ(step.run(), step.code) << step.what;
+    for (const FolderAfterwards& folder : disk_case.folders) ExpectFolderHolds(folder);
+    for (const fs::path& path : disk_case.gone)
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(path); })) << path.string() << " stayed";
+    if (disk_case.check) disk_case.check();
+  }
+  ClearTheMachine();
+}
+
+// Ends a process that a failed check left running, so that it holds
+// nothing that the next test needs.
+class EndsWithTheTest {
+ public:
+  explicit EndsWithTheTest(const Process& process) : process_(process) {}
+  ~EndsWithTheTest() {
+    process_.Kill();
+    process_.Wait();
+  }
+
+ private:
+  const Process& process_;
+};
+
+// A visible button of the given process's windows that shows this text.
+HWND FindButton(DWORD process, const std::wstring& text) {
+  struct Search {
+    DWORD process;
+    const std::wstring& text;
+    HWND found;
+  } search{process, text, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM search_pointer) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(search_pointer);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search.process || !IsWindowVisible(window)) return TRUE;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM search_pointer) -> BOOL {
+              auto& search = *reinterpret_cast<Search*>(search_pointer);
+              wchar_t class_name[16] = L"";
+              wchar_t child_text[256] = L"";
+              GetClassNameW(child, class_name, 16);
+              GetWindowTextW(child, child_text, 256);
+              if (_wcsicmp(class_name, L"Button") == 0 && IsWindowVisible(child) &&
+                  search.text == child_text)
+                search.found = child;
+              return search.found == nullptr;
+            },
+            search_pointer);
+        return search.found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Presses the main button (Next, Install, Uninstall, Close: the one with the
+// id 1) of the setup's or the uninstaller's window once it is enabled.
+bool PressMainButton(HWND main) {
+  const HWND button = GetDlgItem(main, IDOK);
+  if (!button || !WaitFor([&] { return IsWindowEnabled(button) != FALSE; })) return false;
+  return PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+TEST_F(Installer, UninstallerOffersToRemoveTheRememberedInputsUntickedByDefault) {
+  const std::wstring question = L"Удалить также сохранённые имена и даты рождения";
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "ticked" : "left as it is");
+    ASSERT_EQ(InstallSilently(kSetup), 0u);
+    PlantInputs();
+    const auto command = RegText(kEntryKey, L"UninstallString");
+    ASSERT_TRUE(command);
+    Process uninstaller(*command);
+    ASSERT_TRUE(uninstaller.started());
+    const EndsWithTheTest ends(uninstaller);
+    HWND box = nullptr;
+    const bool shown = WaitFor([&] { return (box = FindButton(uninstaller.id(), question)) != nullptr; });
+    ASSERT_TRUE(shown) << "no check box";
+    // The page and its box go once the uninstall runs; the window stays.
+    const HWND window = GetAncestor(box, GA_ROOT);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    if (tick) {
+      SendMessageW(box, BM_CLICK, 0, 0);
+      EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    }
+    ASSERT_TRUE(PressMainButton(window)) << "no Uninstall button";
+    EXPECT_TRUE(WaitFor([] { return !EntryExists(); })) << "not uninstalled";
+    ASSERT_TRUE(PressMainButton(window)) << "no Close button";
+    EXPECT_EQ(uninstaller.Wait(), 0u);
+    EXPECT_TRUE(WaitFor([] { return !fs::exists(InstallFolder()); })) << "the folder stayed";
+    if (tick) {
+      EXPECT_FALSE(KeyExists(kInputsKey));
+      EXPECT_FALSE(KeyExists(kCompanyKey));
+    } else {
+      ExpectInputsKept();
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kCompanyKey);
+  }
+}
+
+TEST_F(Installer, InstallIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheInstalledCopy) {
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  Process setup(Quoted(kSetup) + L" /D=Z:\\proc\\Orvessa");
+  ASSERT_TRUE(setup.started());
+  const EndsWithTheTest ends(setup);
+  const auto welcome = WaitForDialogShowing(setup.id(), L"Orvessa будет обновлена с версии");
+  ASSERT_TRUE(welcome) << "no welcome page";
+  ASSERT_TRUE(PressMainButton(welcome->window));
+  const auto box = WaitForDialogShowing(setup.id(), L"Не удалось записать Orvessa в папку");
+  ASSERT_TRUE(box) << "no message about the failed write";
+  EXPECT_NE(box->text.find(L"Orvessa, установленная раньше, осталась на месте и работает"),
+            std::wstring::npos)
+      << fs::path(box->text).string();
+  PostMessageW(box->window, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(setup.Wait(), 5u);
+  EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+  EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+  EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), InstallFolder().wstring());
+}
+
+// Cancel on the first page: the setup asks whether to stop (its abort
+// warning), the uninstaller stops at once; both end with 1, nothing changed.
+TEST_F(Installer, CancelAtTheFirstPageReturns1AndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::wstring>()> command;
+    bool asks_first;
+  };
+  const Case cases[] = {
+      {"setup", [] { return std::optional(Quoted(kSetup)); }, true},
+      {"uninstaller", [] { return RegText(kEntryKey, L"UninstallString"); }, false},
+  };
+  ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto command = c.command();
+    ASSERT_TRUE(command);
+    Process process(*command);
+    ASSERT_TRUE(process.started());
+    const EndsWithTheTest ends(process);
+    MessageBoxWindow page;
+    page.process = process.id();
+    ASSERT_TRUE(WaitFor([&] {
+      page.window = nullptr;
+      EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&page));
+      return page.window && GetDlgItem(page.window, IDCANCEL);
+    })) << "no first page";
+    PostMessageW(page.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page.window, IDCANCEL)));
+    if (c.asks_first) {
+      MessageBoxWindow question;
+      question.process = process.id();
+      ASSERT_TRUE(WaitFor([&] {
+        question.window = nullptr;
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&question));
+        return question.window && question.window != page.window;
+      })) << "no question whether to stop";
+      PostMessageW(question.window, WM_COMMAND, IDYES, 0);
+    }
+    EXPECT_EQ(process.Wait(), 1u);
+    EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
+    EXPECT_TRUE(fs::exists(InstalledUninstaller()));
+    EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+  }
+}
+
+// A setup damaged on its way (a byte of its data changed) fails its own
+// integrity check at start: 2, and nothing installed.
+TEST_F(Installer, DamagedSetupReturns2AndInstallsNothing) {
+  std::string bytes = Bytes(kSetup);
+  ASSERT_GT(bytes.size(), 4096u);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  const fs::path damaged = fs::temp_directory_path() / L"orvessa-damaged-setup.exe";
+  WriteFile(damaged, bytes);
+  EXPECT_EQ(RunToEnd(Quoted(damaged) + L" /S"), 2u);
+  EXPECT_FALSE(EntryExists());
+  EXPECT_FALSE(fs::exists(InstalledExe()));
+  fs::remove(damaged);
+}
+
+// The FileDescription of a program file, as Explorer's details show it.
+std::wstring FileDescription(const fs::path& file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  std::vector<char> record(size);
+  if (!size || !GetFileVersionInfoW(file.c_str(), 0, size, record.data())) return {};
+  struct Translation {
+    WORD language;
+    WORD code_page;
+  }* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translation), &length) ||
+      length < sizeof *translation)
+    return {};
+  wchar_t key[64];
+  swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translation->language,
+           translation->code_page);
+  wchar_t* text = nullptr;
+  if (!VerQueryValueW(record.data(), key, reinterpret_cast<void**>(&text), &length)) return {};
+  return text;
+}
+
+TEST_F(Installer, TheUninstallerDescribesItselfAsTheUninstaller) {
+  ASSERT_EQ(InstallSilently(kSetup), 0u);
+  EXPECT_EQ(FileDescription(InstalledUninstaller()), L"Удаление Orvessa");
+  EXPECT_EQ(FileDescription(kSetup), L"Установка Orvessa");
 }
 
 TEST(Setup, IsDpiAwareAndHasItsIconInEverySizeFrom16To256) {

@@ -19,6 +19,10 @@ ScriptStep ServeByPath(AnswersByPath answers) {
   return {ScriptStep::Kind::kServe, {}, {}, std::make_shared<const AnswersByPath>(std::move(answers))};
 }
 
+ScriptStep WaitForGate(std::shared_ptr<const ScriptGate> gate) {
+  return {ScriptStep::Kind::kWaitForGate, {}, {}, nullptr, std::move(gate)};
+}
+
 std::string OkAnswer(std::string_view body) {
   std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n";
@@ -160,6 +164,9 @@ void ScriptedServer::Play(TcpSocket socket, std::size_t index) {
           break;
         case ScriptStep::Kind::kPause:
           std::this_thread::sleep_for(step.pause);
+          break;
+        case ScriptStep::Kind::kWaitForGate:
+          while (!stopping_ && !step.gate->IsOpen()) std::this_thread::sleep_for(kPoll);
           break;
         case ScriptStep::Kind::kClose:
           socket.Close();

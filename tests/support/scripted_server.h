@@ -22,12 +22,24 @@
 // Request path ("/lov/tom/aries.html") to the whole answer sent for it.
 using AnswersByPath = std::map<std::string, std::string>;
 
+// Opened once by the test; scripts that wait at it go on from then on. The
+// server holds its answer until the test has done what must come before it.
+class ScriptGate {
+ public:
+  void Open() { open_ = true; }
+  bool IsOpen() const { return open_; }
+
+ private:
+  std::atomic<bool> open_{false};
+};
+
 struct ScriptStep {
-  enum class Kind { kExpectRequest, kSend, kPause, kClose, kServe };
+  enum class Kind { kExpectRequest, kSend, kPause, kClose, kServe, kWaitForGate };
   Kind kind;
   std::string bytes;                   // kSend
   std::chrono::milliseconds pause{0};  // kPause
   std::shared_ptr<const AnswersByPath> answers = nullptr;  // kServe
+  std::shared_ptr<const ScriptGate> gate = nullptr;        // kWaitForGate
 };
 
 // Waits until a whole request head (up to its empty line) has arrived.
@@ -41,6 +53,8 @@ ScriptStep Close();
 // Answers each request with the answer for its path (404 for any other)
 // until the client closes the connection.
 ScriptStep ServeByPath(AnswersByPath answers);
+// Waits, reading nothing, until the gate is open.
+ScriptStep WaitForGate(std::shared_ptr<const ScriptGate> gate);
 
 // "200 OK" with a Content-Type, the Content-Length and the body, in one piece.
 std::string OkAnswer(std::string_view body);

@@ -110,7 +110,10 @@ std::vector<HeardEvent>* g_heard = nullptr;
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD,
                     DWORD) {
   if (!g_heard) return;
-  HeardEvent heard{event, window, objectId, childId, {}};
+  // Recorded first, in the order heard: the question below goes to the
+  // other process, and while it waits the next event's callback runs.
+  const std::size_t index = g_heard->size();
+  g_heard->push_back(HeardEvent{event, window, objectId, childId, {}});
   // What a screen reader does on hearing it: asks the element what it says now.
   ComPtr<IAccessible> object;
   VARIANT child;
@@ -119,12 +122,11 @@ void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG
                                           object.GetAddressOf(), &child))) {
     BSTR name = nullptr;
     if (SUCCEEDED(object->get_accName(child, &name)) && name) {
-      heard.name.assign(name, SysStringLen(name));
+      if (g_heard && index < g_heard->size()) (*g_heard)[index].name.assign(name, SysStringLen(name));
       SysFreeString(name);
     }
     VariantClear(&child);
   }
-  g_heard->push_back(heard);
 }
 
 }  // namespace

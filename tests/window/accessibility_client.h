@@ -52,11 +52,12 @@ struct HeardEvent {
   HWND window;
   LONG objectId;
   LONG childId;
-  std::wstring name;  // the element's name when the listener heard it
+  std::wstring name;  // the element's name as the listener read it, just after recording the event
 };
 
 // While it lives, every object event of this process is heard; the events
-// reach it while the thread handles its messages.
+// reach it while the thread handles its messages. Each event is recorded,
+// in order, before its element is asked for its name.
 class EventListener {
  public:
   EventListener();

@@ -1,103 +1,34 @@
-// orvessa.exe read by a screen reader in another process: the test starts
+// The program read by a screen reader in another process: the test starts
 // the program and reads its window through Active Accessibility, across the
 // process boundary as a screen reader does, finds every element with its
 // name and role, presses the forecast button through its default action,
 // hears the forecast's events, and holds the objects past the program's end.
+// The forecast's page comes from a server of the test's own, which serves
+// it or refuses the connection.
 
+#include <winsock2.h>
 #include <windows.h>
 #include <oleacc.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accessibility_client.h"
 #include "main_window/form1_layout.h"
+#include "program_process.h"
+#include "scripted_server.h"
 #include "drawing/dpi_scale.h"
 
 namespace {
 
 namespace layout = Form1Layout;
 
-constexpr DWORD kPatience = 20000;  // no machine needs this long
 // EVENT_OBJECT_LIVEREGIONCHANGED, of Windows 8, newer than the headers give here.
 constexpr DWORD kLiveRegionChanged = 0x8019;
-
-std::wstring ProgramPath() {
-  wchar_t own[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, own, MAX_PATH);
-  std::wstring path = own;
-  path.erase(path.find_last_of(L"\\/") + 1);
-  for (const char c : std::string(ORVESSA_EXE_FROM_TESTS)) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  return path;
-}
-
-struct Found {
-  DWORD process;
-  const wchar_t* className;
-  HWND window;
-};
-
-BOOL CALLBACK FindWindowOf(HWND window, LPARAM data) {
-  auto& found = *reinterpret_cast<Found*>(data);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  wchar_t className[32] = {};
-  GetClassNameW(window, className, 32);
-  if (process == found.process && lstrcmpW(className, found.className) == 0 && IsWindowVisible(window)) {
-    found.window = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND VisibleWindowOf(DWORD process, const wchar_t* className) {
-  Found found{process, className, nullptr};
-  EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&found));
-  return found.window;
-}
-
-// Waits, handling this thread's messages, until the condition holds.
-bool WaitFor(HANDLE process, const std::function<bool()>& condition) {
-  const ULONGLONG deadline = GetTickCount64() + kPatience;
-  while (!condition()) {
-    if (GetTickCount64() >= deadline) return false;
-    MsgWaitForMultipleObjects(1, &process, FALSE, 50, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  return true;
-}
-
-class TheProgram {
- public:
-  TheProgram() {
-    // A first start: nothing remembered, both names empty.
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
-    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info_) != FALSE;
-  }
-  ~TheProgram() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltamir\\ZLuna");
-  }
-  bool Started() const { return started_; }
-  HANDLE Process() const { return info_.hProcess; }
-  DWORD Id() const { return info_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION info_{};
-  bool started_ = false;
-};
 
 UINT ScreenDpi() {
   HDC screen = GetDC(nullptr);
@@ -106,10 +37,55 @@ UINT ScreenDpi() {
   return static_cast<UINT>(dpi);
 }
 
-TEST(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndOutlivesTheProgram) {
+// A loopback port that the test holds bound without listening: a connect
+// to it is refused, and nothing else can listen there while the test runs.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (socket_ != INVALID_SOCKET && bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    WSACleanup();
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::string Address() const { return port_ ? "http://127.0.0.1:" + std::to_string(port_) : std::string(); }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  unsigned short port_ = 0;
+};
+
+// The user's sign's page as the test's server gives it, and its text.
+const std::string kServedPage = "<html><body><!--begin--><p>Звёзды благосклонны к этой паре.</p></body></html>";
+const std::wstring kServedText = L"Звёзды благосклонны к этой паре.";
+
+enum class Page { kServed, kRefused };
+
+void PrintTo(Page page, std::ostream* out) { *out << (page == Page::kServed ? "served" : "refused"); }
+
+class Form1FromAnotherProcess : public testing::TestWithParam<Page> {};
+
+TEST_P(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndOutlivesTheProgram) {
+  const bool served = GetParam() == Page::kServed;
+  ScriptedServer server(ScriptedServer::EveryConnection{}, {ExpectRequest(), Send(OkAnswer(kServedPage))});
+  RefusingPort refusing;
+  const std::string address = served ? server.Address() : refusing.Address();
+  ASSERT_FALSE(address.empty()) << "no loopback port to refuse connections on";
   ComForTest com;
-  TheProgram program;
-  ASSERT_TRUE(program.Started()) << Narrow(ProgramPath()) << " did not start";
+  ProgramProcess program(address);
+  ASSERT_TRUE(program.Started()) << "the program did not start";
   HWND window = nullptr;
   ASSERT_TRUE(WaitFor(program.Process(), [&] { return (window = VisibleWindowOf(program.Id(), L"TForm1")); }))
       << "the program's window never showed";
@@ -167,11 +143,11 @@ TEST(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndO
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor(program.Process(), [&] { return !IsWindow(box); }));
 
-  // With both names typed, the press runs a forecast. Its page comes from
-  // the program's own horoscope address on this machine, which may serve it
-  // or refuse; either way the listener hears the texts change and, last,
-  // the end announced on the horoscope text, whose name is then the one
-  // the tree gives.
+  // With both names typed, the press runs a forecast. The listener hears,
+  // in the program's order, the waiting text, the results hidden, then the
+  // horoscope and the results shown, or the starting text back and the
+  // no-connection box, and last the end announced on the horoscope text,
+  // whose name is then the one the tree gives.
   HWND nameFields[2] = {};
   ASSERT_EQ(WindowFromAccessibleObject(seen[4].object.Get(), &nameFields[0]), S_OK);
   ASSERT_EQ(WindowFromAccessibleObject(seen[7].object.Get(), &nameFields[1]), S_OK);
@@ -181,30 +157,43 @@ TEST(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndO
   {
     EventListener listener;
     ASSERT_EQ(root->accDoDefaultAction(button), S_OK);
+    int boxes = 0;
     const auto ended = [&] {
       // A box that says the page could not be had is closed as the user would.
-      if (const HWND failed = VisibleWindowOf(program.Id(), L"#32770")) PostMessageW(failed, WM_COMMAND, IDOK, 0);
+      if (const HWND failed = VisibleWindowOf(program.Id(), L"#32770")) {
+        if (failed != box) ++boxes;
+        box = failed;
+        PostMessageW(failed, WM_COMMAND, IDOK, 0);
+      }
       const std::vector<HeardEvent> heard = listener.ChildEventsOf(window);
       return !heard.empty() && heard.back().event == kLiveRegionChanged;
     };
     ASSERT_TRUE(WaitFor(program.Process(), ended)) << "the end of the forecast was not heard";
+    using Heard = std::pair<DWORD, LONG>;  // the event and its child
+    constexpr DWORD kName = EVENT_OBJECT_NAMECHANGE, kHide = EVENT_OBJECT_HIDE, kShow = EVENT_OBJECT_SHOW;
+    const std::vector<Heard> expected =
+        served ? std::vector<Heard>{{kName, 11}, {kHide, 12}, {kHide, 13}, {kName, 11}, {kName, 12},
+                                    {kName, 13}, {kShow, 12}, {kShow, 13}, {kLiveRegionChanged, 11}}
+               : std::vector<Heard>{{kName, 11}, {kHide, 12}, {kHide, 13}, {kName, 11}, {kLiveRegionChanged, 11}};
     const std::vector<HeardEvent> heard = listener.ChildEventsOf(window);
-    EXPECT_EQ(heard.front().event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE));
-    EXPECT_EQ(heard.front().childId, 11);
-    EXPECT_EQ(heard.back().childId, 11);
+    std::vector<Heard> order;
+    for (const HeardEvent& e : heard) order.emplace_back(e.event, e.childId);
+    EXPECT_EQ(order, expected);
     EXPECT_EQ(heard.back().name, ReadElement(root, 11).name);
-    const auto heardOf = [&](DWORD event, LONG child) {
-      return std::any_of(heard.begin(), heard.end(),
-                         [&](const HeardEvent& e) { return e.event == event && e.childId == child; });
-    };
-    EXPECT_TRUE(heardOf(EVENT_OBJECT_HIDE, 12));
-    EXPECT_TRUE(heardOf(EVENT_OBJECT_HIDE, 13));
+    if (served) {
+      EXPECT_EQ(heard.back().name, kServedText);
+      EXPECT_EQ(boxes, 0);
+    } else {
+      EXPECT_EQ(heard.back().name.rfind(L"Для получения астрологического прогноза", 0), 0u)
+          << Narrow(heard.back().name);
+      EXPECT_EQ(boxes, 1);
+    }
   }
 
   // The user closes the program; the reader still holds its objects.
   const ComPtr<IAccessible> nameField = seen[4].object;
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(program.Process(), kPatience), WAIT_OBJECT_0) << "the program did not end";
+  ASSERT_EQ(WaitForSingleObject(program.Process(), kProgramPatience), WAIT_OBJECT_0) << "the program did not end";
   long count = 0;
   const HRESULT afterwards = root->get_accChildCount(&count);
   EXPECT_TRUE(FAILED(afterwards)) << std::hex << afterwards;
@@ -215,5 +204,10 @@ TEST(Form1FromAnotherProcess, AScreenReaderFindsEveryElementPressesTheButtonAndO
   BSTR name = nullptr;
   EXPECT_TRUE(FAILED(nameField->get_accName(self, &name)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Page, Form1FromAnotherProcess, testing::Values(Page::kServed, Page::kRefused),
+                         [](const testing::TestParamInfo<Page>& info) {
+                           return std::string(info.param == Page::kServed ? "Served" : "Refused");
+                         });
 
 }  // namespace

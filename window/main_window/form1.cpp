@@ -14,6 +14,7 @@
 #include "main_window/form1_layout.h"
 #include "main_window/pages_while_open.h"
 #include "main_window/screen_fit.h"
+#include "main_window/waiting_close.h"
 #include "program/error_guard.h"
 #include "program/message_loop.h"
 #include "program/startup_marks.h"
@@ -627,6 +628,13 @@ void TForm1::ShowInformation(const std::string& text, const std::string& caption
   // A window closed during the run (its close waited in the queue) shows
   // no more messages.
   if (!handle_) return;
+  // A close asked for while the run held the window (its download) still
+  // waits: the box would disable the window before the close reached it, or
+  // take Alt+F4 for itself. The close is done instead, as the user asked.
+  if (CloseIsWaiting(handle_, owner_)) {
+    SendMessageW(handle_, WM_CLOSE, 0, 0);
+    return;
+  }
   // MessageBoxW disables its owner, the window, until the box is closed.
   MessageBoxW(handle_, WideFrom1251(text).c_str(), WideFrom1251(caption).c_str(),
               MB_OK | MB_ICONINFORMATION);
