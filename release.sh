@@ -85,7 +85,7 @@ fi
 # The installer packs that file; makensis signs the uninstaller before it
 # packs it, and keeps a copy for the checks.
 sign_uninstaller=
-[ -z "$sign" ] || sign_uninstaller="\"$root/tools/sign-file.sh\" \"%1\" \"%1\" && cp \"%1\" \"$ship/uninstall.exe\""
+[ -z "$sign" ] || sign_uninstaller="\"$root/tools/sign-file.sh\" \"%1\" \"%1\" && cp \"%1\" \"$ship/orvessa-uninstall.exe\""
 configure -DORVESSA_INSTALLER_PAYLOAD="$ship/orvessa.exe" -DORVESSA_SIGN_UNINSTALLER="$sign_uninstaller"
 setup=$(sed -n 's/^ORVESSA_SETUP:INTERNAL=//p' "$build/CMakeCache.txt")
 rm -f "$setup"

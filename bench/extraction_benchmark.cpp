@@ -1,22 +1,32 @@
-// ExtractHoroscopeText on 8 MiB pages against memcpy of the same bytes: a
-// realistic page (a sample horoscope repeated as paragraphs inside the
-// sample page's frame) and one dense with "<p>" and "begin-->", whose every
-// occurrence costs a removal. The same pages at 16 times the size (128 MiB)
-// show whether the time grows in step with the size. An 8 MiB page and its
-// text fit in the last-level cache of many processors, 128 MiB never do, so
-// for that ratio the 8 MiB runs start with both out of the caches
-// ("cold"): it then measures the extraction, not the memory hierarchy.
+// ExtractHoroscopeText on 8 MiB pages (the largest body the client takes)
+// against the bare receive loop of the same bytes over a loopback TCP
+// connection: the fastest a page can arrive, so the extraction is measured
+// against what the user waits for anyway. Two pages: a realistic one (a
+// sample horoscope repeated as paragraphs inside the sample page's frame)
+// and one dense with "<p>" and "begin-->", whose every occurrence costs a
+// removal. The same pages at 16 times the size (128 MiB) show whether the
+// time grows in step with the size. An 8 MiB page and its text fit in the
+// last-level cache of many processors, 128 MiB never do, so for that ratio
+// the 8 MiB runs start with both out of the caches ("cold"): it then
+// measures the extraction, not the memory hierarchy.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ratio_report.h"
@@ -68,42 +78,97 @@ void EvictCaches() {
   benchmark::ClobberMemory();
 }
 
-// The extraction cuts the text out in the page's own bytes, as the forecast
-// hands it the body it downloaded; each run gets its own copy of the page,
-// made outside the measured time. glibc copies megabytes with stores that
-// bypass the caches, so the copy is then read once: the page then stands in
-// the caches as memcpy's source does, or is evicted with it for the cold
-// runs.
-template <bool kCold>
-void Extract(benchmark::State& state, const std::string& page) {
+// A loopback TCP connection whose far end sends the same bytes over and
+// over, as fast as the receiver takes them. Plain POSIX sockets: the
+// yardstick is the bare system, not the program's own socket layer.
+class LoopbackSender {
+ public:
+  explicit LoopbackSender(std::string_view bytes) : bytes_(bytes) {
+    const int listener = Check(socket(AF_INET, SOCK_STREAM, 0), "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Check(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), "bind");
+    Check(listen(listener, 1), "listen");
+    socklen_t length = sizeof address;
+    Check(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), "getsockname");
+    receiving_ = Check(socket(AF_INET, SOCK_STREAM, 0), "socket");
+    Check(connect(receiving_, reinterpret_cast<sockaddr*>(&address), sizeof address), "connect");
+    sending_ = Check(accept(listener, nullptr, nullptr), "accept");
+    close(listener);
+    sender_ = std::thread([this] { SendUntilClosed(); });
+  }
+  ~LoopbackSender() {
+    shutdown(sending_, SHUT_RDWR);  // wakes the sender, which then ends
+    sender_.join();
+    close(sending_);
+    close(receiving_);
+  }
+  LoopbackSender(const LoopbackSender&) = delete;
+  LoopbackSender& operator=(const LoopbackSender&) = delete;
+
+  // The receive loop: one whole copy of the bytes into the buffer.
+  bool ReceiveOnce(std::vector<char>& into) {
+    for (std::size_t got = 0; got < into.size();) {
+      const ssize_t n = recv(receiving_, into.data() + got, into.size() - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  static int Check(int result, const char* what) {
+    if (result < 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    return result;
+  }
+
+  void SendUntilClosed() {
+    while (true) {
+      for (std::size_t sent = 0; sent < bytes_.size();) {
+        const ssize_t n = send(sending_, bytes_.data() + sent, bytes_.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    }
+  }
+
+  std::string_view bytes_;
+  int receiving_ = -1;
+  int sending_ = -1;
+  std::thread sender_;
+};
+
+void Receive(benchmark::State& state, const std::string& page) {
+  LoopbackSender sender(page);
+  std::vector<char> into(page.size(), 1);  // touched, as the client's body is before it fills
   for (auto _ : state) {
-    state.PauseTiming();
-    std::string body = page;
-    benchmark::DoNotOptimize(std::memchr(body.data(), '\x01', body.size()));
-    if constexpr (kCold) EvictCaches();
-    state.ResumeTiming();
-    std::string text = ExtractHoroscopeText(std::move(body));
-    benchmark::DoNotOptimize(text.data());
-    if (text.empty()) {
-      state.SkipWithError("no horoscope text in the page");
+    if (!sender.ReceiveOnce(into)) {
+      state.SkipWithError("the loopback connection closed");
       break;
     }
+    benchmark::DoNotOptimize(into.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
 template <bool kCold>
-void Memcpy(benchmark::State& state, const std::string& page) {
-  std::vector<char> copy(page.size());
+void Extract(benchmark::State& state, const std::string& page) {
   for (auto _ : state) {
     if constexpr (kCold) {
       state.PauseTiming();
       EvictCaches();
       state.ResumeTiming();
     }
-    std::memcpy(copy.data(), page.data(), page.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
+    std::string text = ExtractHoroscopeText(page);
+    benchmark::DoNotOptimize(text.data());
+    if (text.empty()) {
+      state.SkipWithError("no horoscope text in the page");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
@@ -134,7 +199,7 @@ void RegisterCold(const std::string& name,
 
 int main(int argc, char** argv) {
   // glibc gives blocks of more than 32 MiB straight back to the kernel, so
-  // every 128 MiB result would land on fresh pages that the kernel first
+  // every 128 MiB text would land on fresh pages that the kernel first
   // zeroes, while 8 MiB ones reuse the heap. Keeping every block in the heap
   // lets both sizes measure the extraction rather than the kernel.
   mallopt(M_MMAP_MAX, 0);
@@ -143,9 +208,8 @@ int main(int argc, char** argv) {
   const std::string realisticHuge = RealisticPage(kSixteenPages);
   const std::string dense = DensePage(kPage);
   const std::string denseHuge = DensePage(kSixteenPages);
-  Register("memcpy_8MiB", Memcpy<false>, realistic);
-  RegisterCold("memcpy_8MiB_cold", Memcpy<true>, realistic);
-  Register("memcpy_128MiB", Memcpy<false>, realisticHuge);
+  Register("receive_8MiB", Receive, realistic);
+  Register("receive_128MiB", Receive, realisticHuge);
   Register("extract_realistic_8MiB", Extract<false>, realistic);
   RegisterCold("extract_realistic_8MiB_cold", Extract<true>, realistic);
   Register("extract_realistic_128MiB", Extract<false>, realisticHuge);
@@ -155,17 +219,17 @@ int main(int argc, char** argv) {
   return RunBenchmarksAndReportRatios(
       argc, argv,
       {
-          {"extraction of a realistic 8 MiB page / memcpy", "extract_realistic_8MiB",
-           "memcpy_8MiB", 3.0},
-          {"extraction of a dense 8 MiB page / memcpy", "extract_dense_8MiB", "memcpy_8MiB",
-           40.0},
+          // The extraction within a few times of the page's own arrival.
+          {"extraction of a realistic 8 MiB page / its receive", "extract_realistic_8MiB",
+           "receive_8MiB", 5.0},
+          {"extraction of a dense 8 MiB page / its receive", "extract_dense_8MiB",
+           "receive_8MiB", 5.0},
           // Time in step with the length: 16 times the bytes, at most 17 times the time.
-          {"realistic page, 128 MiB / cold 8 MiB (16 times)",
-           "extract_realistic_128MiB", "extract_realistic_8MiB_cold", 17.0},
+          {"realistic page, 128 MiB / cold 8 MiB (16 times)", "extract_realistic_128MiB",
+           "extract_realistic_8MiB_cold", 17.0},
           {"dense page, 128 MiB / cold 8 MiB (16 times)", "extract_dense_128MiB",
            "extract_dense_8MiB_cold", 17.0},
-          // What the memory hierarchy alone does to 16 times the bytes.
-          {"memcpy, 128 MiB / 8 MiB", "memcpy_128MiB", "memcpy_8MiB", 0},
-          {"memcpy, 128 MiB / cold 8 MiB", "memcpy_128MiB", "memcpy_8MiB_cold", 0},
+          // What the connection alone does with 16 times the bytes.
+          {"receive, 128 MiB / 8 MiB", "receive_128MiB", "receive_8MiB", 0},
       });
 }

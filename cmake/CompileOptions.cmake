@@ -9,6 +9,15 @@ else()
   add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP1251 -Wall -Wextra -Wpedantic)
 endif()
 
+# Only what is called goes into an executable: each function and object in
+# a section of its own, and the sections nothing reaches left out at the
+# link: a part of a library that the program never calls stays out of it.
+# (MSVC does the same by default in a release: /Gy with /OPT:REF.)
+if(NOT MSVC)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 if(ORVESSA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g)

@@ -4,8 +4,6 @@
 #include "text_extraction.h"
 #include "zodiac_calendar.h"
 
-#include <utility>
-
 namespace {
 
 const std::string kWaitingText = "Подождите, пожалуйста, идёт загрузка и анализ данных...";
@@ -30,13 +28,13 @@ void RunForecast(const ForecastInput& input, ForecastView& view, HoroscopePageSo
   view.SetResultsVisible(false);
   view.ProcessPendingEvents();
 
-  std::string body = pages.FetchHoroscopePage(SignPageName(SignIndexOf(input.UserBirthDate)));
+  const std::string body = pages.FetchHoroscopePage(SignPageName(SignOf(input.UserBirthDate)));
   if (body.empty()) {
     view.SetInfoText(keptInfoText);
     view.ShowInformation(kNoConnectionText, kNoConnectionCaption);
     return;
   }
-  view.SetInfoText(ExtractHoroscopeText(std::move(body)));
+  view.SetInfoText(ExtractHoroscopeText(body));
 
   const std::string userSignName = SignNameOf(input.UserBirthDate);
   const std::string partnerSignName = SignNameOf(input.PartnerBirthDate);

@@ -33,7 +33,7 @@ constexpr std::array<SignRow, 12> kSigns{{
 
 }  // namespace
 
-ZodiacSign SignIndexOf(BirthDate birthDate) {
+ZodiacSign SignOf(BirthDate birthDate) {
   // Only day and month count (the year is as good as 2000). The rows are
   // tested in index order; every month/day value, even one that is not a
   // real date, falls into exactly one row.
@@ -50,7 +50,7 @@ ZodiacSign SignIndexOf(BirthDate birthDate) {
 }
 
 std::string SignNameOf(BirthDate birthDate) {
-  return kSigns[static_cast<std::size_t>(SignIndexOf(birthDate))].name;
+  return kSigns[static_cast<std::size_t>(SignOf(birthDate))].name;
 }
 
 std::string SignPageName(ZodiacSign sign) {

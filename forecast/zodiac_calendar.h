@@ -13,8 +13,8 @@ enum class ZodiacSign : int {
   Libra, Scorpio, Sagittarius, Capricorn, Aquarius, Pisces
 };
 
-// The sign depends on day and month alone.
-ZodiacSign SignIndexOf(BirthDate birthDate);
+// The sign of a birth date: day and month alone decide it.
+ZodiacSign SignOf(BirthDate birthDate);
 
 // Russian name of the sign of a birth date, Windows-1251 ("Овен").
 std::string SignNameOf(BirthDate birthDate);

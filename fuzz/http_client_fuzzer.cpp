@@ -123,7 +123,7 @@ Decision Decide(const Answer& answer, std::size_t maxBodyBytes) {
   }
   int status = parser.StatusCode();
   if (parser.state() == HttpResponseParser::State::kComplete && status >= 200 && status <= 299) {
-    decision.body = parser.Body();
+    decision.body = parser.TakeBody();
   }
   decision.connectionReusable =
       !answer.close && parser.state() == HttpResponseParser::State::kComplete && parser.ConnectionReusable();

@@ -5,8 +5,7 @@
 // known length straight into the room the parser offers, in rooms of
 // data-derived sizes) and (when short) to a fourth one byte by byte; all
 // must end alike. A few invariants of the parser's own interface are
-// checked on the way, and that a header found by name is the first of that
-// name.
+// checked on the way, and that no body passes its cap.
 //
 // Input: the answer's bytes first; the last bytes of the input (taken by
 // FuzzedDataProvider from the end) choose the slicing, whether the server
@@ -17,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,57 +55,37 @@ std::vector<std::string_view> Slices(std::string_view answer, std::uint32_t seed
   return slices;
 }
 
-void CheckInterface(const HttpResponseParser& parser, const Setup& setup) {
+void CheckInterface(const HttpResponseParser& parser) {
   using State = HttpResponseParser::State;
   const State state = parser.state();
-  Expect((state == State::kFailed) == (parser.Error() != HttpParseError::kNone),
-         "failed state and error disagree");
   if (state == State::kBody || state == State::kComplete) {
     Expect(parser.HeadersComplete(), "a body without complete headers");
   }
-  if (state != State::kFailed) {
-    Expect(parser.Body().size() <= setup.maxBodyBytes, "body beyond its cap");
-  }
-  if (parser.ConnectionReusable()) {
-    Expect(state == State::kComplete && !parser.ExtraBytesAfterEnd(),
-           "reusable without a clean end");
-  }
+  if (parser.ConnectionReusable()) Expect(state == State::kComplete, "reusable before the end");
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
+// What the client takes from a parser once the answer is over.
+struct Outcome {
+  HttpResponseParser::State state;
+  bool headersComplete;
+  int status;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  bool reusable;
+};
 
-// A header found by name is the first one of that name, whatever its case.
-void CheckFindHeader(const HttpResponseParser& parser) {
-  if (!parser.HeadersComplete() || parser.state() == HttpResponseParser::State::kFailed) return;
-  const auto& headers = parser.Headers();
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    const std::optional<std::string_view> found = parser.FindHeader(headers[i].name);
-    Expect(found.has_value(), "a header not found by its own name");
-    std::size_t first = 0;
-    while (!SameIgnoringAsciiCase(headers[first].name, headers[i].name)) ++first;
-    Expect(*found == headers[first].value, "a header found by name is not the first of that name");
+void ExpectSameOutcome(const Outcome& a, const Outcome& b) {
+  Expect(a.state == b.state, "state depends on slicing");
+  if (a.state == HttpResponseParser::State::kFailed) return;  // nothing else is used
+  Expect(a.headersComplete == b.headersComplete, "header end depends on slicing");
+  Expect(a.status == b.status, "status depends on slicing");
+  Expect(a.headers.size() == b.headers.size(), "header count depends on slicing");
+  for (std::size_t i = 0; i < a.headers.size(); ++i) {
+    Expect(a.headers[i].name == b.headers[i].name, "header name depends on slicing");
+    Expect(a.headers[i].value == b.headers[i].value, "header value depends on slicing");
   }
-}
-
-void ExpectSameOutcome(const HttpResponseParser& a, const HttpResponseParser& b) {
-  Expect(a.state() == b.state(), "state depends on slicing");
-  Expect(a.Error() == b.Error(), "error depends on slicing");
-  if (a.state() == HttpResponseParser::State::kFailed) return;  // nothing else is used
-  Expect(a.HeadersComplete() == b.HeadersComplete(), "header end depends on slicing");
-  Expect(a.StatusCode() == b.StatusCode(), "status depends on slicing");
-  Expect(a.Headers().size() == b.Headers().size(), "header count depends on slicing");
-  for (std::size_t i = 0; i < a.Headers().size(); ++i) {
-    Expect(a.Headers()[i].name == b.Headers()[i].name, "header name depends on slicing");
-    Expect(a.Headers()[i].value == b.Headers()[i].value, "header value depends on slicing");
-  }
-  Expect(a.Body() == b.Body(), "body depends on slicing");
-  Expect(a.BodyCutShort() == b.BodyCutShort(), "cut-short depends on slicing");
-  Expect(a.ExtraBytesAfterEnd() == b.ExtraBytesAfterEnd(), "extra bytes depend on slicing");
-  Expect(a.ConnectionReusable() == b.ConnectionReusable(), "reuse depends on slicing");
+  Expect(a.body == b.body, "body depends on slicing");
+  Expect(a.reusable == b.reusable, "reuse depends on slicing");
 }
 
 // As the client reads: when the parser offers room in the body, the next
@@ -126,7 +104,7 @@ void FeedThroughBodyRoom(HttpResponseParser& parser, std::string_view answer, co
       slice.copy(room.data(), take);
       parser.BodyReceived(take);
       slice.remove_prefix(take);
-      CheckInterface(parser, setup);
+      CheckInterface(parser);
     }
   }
   if (setup.closeAtEnd) {
@@ -135,9 +113,15 @@ void FeedThroughBodyRoom(HttpResponseParser& parser, std::string_view answer, co
   }
 }
 
-void Finish(HttpResponseParser& parser, const Setup& setup) {
+Outcome Finish(HttpResponseParser& parser, const Setup& setup) {
   if (setup.closeAtEnd) parser.FeedEndOfStream();
-  CheckInterface(parser, setup);
+  CheckInterface(parser);
+  Outcome outcome{parser.state(), parser.HeadersComplete(), parser.StatusCode(),
+                  parser.Headers(), parser.TakeBody(), parser.ConnectionReusable()};
+  if (outcome.state != HttpResponseParser::State::kFailed) {
+    Expect(outcome.body.size() <= setup.maxBodyBytes, "body beyond its cap");
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -154,29 +138,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   HttpResponseParser whole(setup.maxBodyBytes);
   if (!answer.empty()) whole.Feed(answer);
-  Finish(whole, setup);
-  CheckFindHeader(whole);
+  const Outcome wholeOutcome = Finish(whole, setup);
 
   HttpResponseParser sliced(setup.maxBodyBytes);
   for (std::string_view slice : Slices(answer, setup.sliceSeed)) {
     sliced.Feed(slice);
-    CheckInterface(sliced, setup);
+    CheckInterface(sliced);
   }
-  Finish(sliced, setup);
-  ExpectSameOutcome(whole, sliced);
+  ExpectSameOutcome(wholeOutcome, Finish(sliced, setup));
 
   HttpResponseParser direct(setup.maxBodyBytes);
   FeedThroughBodyRoom(direct, answer, setup);
-  Finish(direct, setup);
-  ExpectSameOutcome(whole, direct);
+  ExpectSameOutcome(wholeOutcome, Finish(direct, setup));
 
   if (answer.size() <= 4096) {
     HttpResponseParser byteByByte(setup.maxBodyBytes);
     for (std::size_t i = 0; i < answer.size(); ++i) {
       byteByByte.Feed(std::string_view(answer).substr(i, 1));
     }
-    Finish(byteByByte, setup);
-    ExpectSameOutcome(whole, byteByByte);
+    ExpectSameOutcome(wholeOutcome, Finish(byteByByte, setup));
   }
   return 0;
 }

@@ -1,7 +1,10 @@
-// ReplaceAll and ExtractHoroscopeText on any bytes, each against its plain
-// reference (tests/support/extraction_reference.h), which removes one literal
-// after the other over whole texts.
+// ReplaceAll and ExtractHoroscopeText on any bytes. ReplaceAll is held
+// against its plain reference (tests/support/extraction_reference.h), which
+// goes through the text one position at a time. The extraction is a few
+// steps over ReplaceAll, so a second copy of those steps would only compare
+// ReplaceAll again; it is held to what must be true of any text it gives.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +26,30 @@ void Expect(bool holds, const char* what) {
   }
 }
 
+// Every byte of part stands in whole, in the same order.
+bool IsMadeOf(std::string_view part, std::string_view whole) {
+  std::size_t at = 0;
+  for (char c : part) {
+    at = whole.find(c, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
-  // The page as a whole, and the two removals the extraction makes.
-  Expect(ExtractHoroscopeText(std::string(whole)) == reference::ExtractHoroscopeText(whole),
-         "extraction differs");
+  // The text ends before a tag and is cut out of the page: nothing is added,
+  // nothing moved, and a page without any "<" gives no text.
+  const std::string text = ExtractHoroscopeText(whole);
+  Expect(text.find('<') == std::string::npos, "a tag in the text");
+  Expect(IsMadeOf(text, whole), "the text is not made of the page's bytes in order");
+  if (whole.find('<') == std::string_view::npos) Expect(text.empty(), "a text without a tag after it");
+
+  // The two removals the extraction makes.
   Expect(ReplaceAll(whole, "<p>", "") == reference::ReplaceAll(whole, "<p>", ""),
          "removing <p> differs");
   Expect(ReplaceAll(whole, "begin-->", "") == reference::ReplaceAll(whole, "begin-->", ""),

@@ -7,20 +7,20 @@
 #include <string>
 
 #include "fetch_limits.h"
-#include "horoscope_page_source.h"
 #include "host_lookup.h"
 
-class HoroscopeFetch : public HoroscopePageSource {
+class HoroscopeFetch {
  public:
   // baseAddress: "http://host" or "http://host:port", no path, no closing slash.
   explicit HoroscopeFetch(std::string baseAddress);
   // With other bounds and another name lookup, for tests.
   HoroscopeFetch(std::string baseAddress, FetchLimits limits, FamilyLookup lookup = LookUpWithSystem);
-  ~HoroscopeFetch() override;
+  ~HoroscopeFetch();
   HoroscopeFetch(const HoroscopeFetch&) = delete;
   HoroscopeFetch& operator=(const HoroscopeFetch&) = delete;
 
-  std::string FetchHoroscopePage(const std::string& pageName) override;
+  // The page body byte for byte, or an empty text for any failure. Never throws.
+  std::string FetchHoroscopePage(const std::string& pageName);
 
  private:
   struct State;

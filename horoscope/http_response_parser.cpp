@@ -1,8 +1,8 @@
-// Written here rather than taken from an HTTP library because the program
-// depends on nothing beyond the standard library and the platform's sockets.
-// The answer is read as a small state machine over the input, the way the
-// well-known push parsers (llhttp, picohttpparser) do it, but only with what
-// a GET of a page needs: no request side, no upgrades, no pipelining.
+// Why the client and this parser are written here rather than taken from a
+// library: http_client.h. The answer is read as a small state machine over
+// the input, the way the well-known push parsers (llhttp, picohttpparser)
+// do it, but only with what a GET of a page needs: no request side, no
+// upgrades, no pipelining.
 // Only one line is ever buffered (a partial status, header or chunk-size
 // line between Feed calls), so memory is bounded by the line limit and the
 // body cap.
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 #include "http_text.h"
 
@@ -99,13 +100,14 @@ HttpResponseParser::State HttpResponseParser::FeedEndOfStream() {
   switch (state_) {
     case State::kStatusLine:
     case State::kHeaders:
-      Fail(HttpParseError::kClosedBeforeHeaders);
+      Fail();
       break;
     case State::kBody:
       if (framing_ == Framing::kChunked) {
-        Fail(HttpParseError::kClosedInChunkedBody);
+        Fail();
       } else {
-        bodyCutShort_ = framing_ == Framing::kLength;
+        // A body until the close ends here; one of a Content-Length cut
+        // short is kept as far as it came.
         Complete();
       }
       break;
@@ -114,13 +116,6 @@ HttpResponseParser::State HttpResponseParser::FeedEndOfStream() {
       break;
   }
   return state_;
-}
-
-std::optional<std::string_view> HttpResponseParser::FindHeader(std::string_view name) const {
-  for (const HttpHeader& header : headers_) {
-    if (EqualsIgnoringCase(header.name, name)) return std::string_view(header.value);
-  }
-  return std::nullopt;
 }
 
 bool HttpResponseParser::ConnectionReusable() const {
@@ -152,7 +147,7 @@ bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std
   std::size_t lf = bytes.find('\n');
   std::size_t take = lf == std::string_view::npos ? bytes.size() : lf;
   if (line_.size() + take > kMaxHttpLineLength) {
-    Fail(HttpParseError::kLineTooLong);
+    Fail();
     used = bytes.size();
     return false;
   }
@@ -179,7 +174,7 @@ std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
   if (!TakeLine(bytes, used, line)) return used;
   headerBytes_ += line.size() + 1;
   if (headerBytes_ > kMaxHttpHeaderBytes) {
-    Fail(HttpParseError::kHeadersTooLarge);
+    Fail();
     return used;
   }
   if (state_ == State::kStatusLine) {
@@ -251,7 +246,7 @@ bool HttpResponseParser::AnswerHasNoBody() const {
 void HttpResponseParser::ChooseBodyFraming() {
   FramingHeaders given = ReadFramingHeaders(headers_);
   if (given.badContentLength) {
-    Fail(HttpParseError::kBadContentLength);
+    Fail();
     return;
   }
   if (!given.transferCodings.empty()) {
@@ -274,7 +269,7 @@ void HttpResponseParser::ChooseBodyFraming() {
     return;
   }
   if (*given.contentLength > maxBodyBytes_) {
-    Fail(HttpParseError::kBodyTooLarge);
+    Fail();
     return;
   }
   framing_ = Framing::kLength;
@@ -340,7 +335,7 @@ std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
     case ChunkPart::kDataEnd:
       if (TakeLine(bytes, used, line)) {
         if (line.empty()) chunkPart_ = ChunkPart::kSizeLine;
-        else Fail(HttpParseError::kBadChunk);
+        else Fail();
       }
       return used;
     case ChunkPart::kTrailers:
@@ -355,7 +350,7 @@ void HttpResponseParser::OnChunkSizeLine(std::string_view line) {
   std::string_view size = line.substr(0, line.find(';'));  // extensions are ignored
   std::optional<std::uint64_t> value = ParseHex(TrimBlanks(size));
   if (!value) {
-    Fail(HttpParseError::kBadChunk);
+    Fail();
     return;
   }
   if (*value == 0) {
@@ -363,7 +358,7 @@ void HttpResponseParser::OnChunkSizeLine(std::string_view line) {
     return;
   }
   if (*value > maxBodyBytes_ - body_.size()) {
-    Fail(HttpParseError::kBodyTooLarge);
+    Fail();
     return;
   }
   remaining_ = *value;
@@ -376,15 +371,14 @@ bool HttpResponseParser::AppendBody(std::string_view bytes) {
   std::size_t room = maxBodyBytes_ - body_.size();
   body_.append(bytes.substr(0, room));
   if (bytes.size() > room) {
-    Fail(HttpParseError::kBodyTooLarge);
+    Fail();
     return false;
   }
   return true;
 }
 
-void HttpResponseParser::Fail(HttpParseError error) {
+void HttpResponseParser::Fail() {
   state_ = State::kFailed;
-  error_ = error;
   line_.clear();
 }
 

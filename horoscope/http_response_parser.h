@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,17 +21,6 @@ struct HttpHeader {
   std::string value;  // blanks (space, tab) around it removed
 };
 
-enum class HttpParseError {
-  kNone,
-  kLineTooLong,           // a line over kMaxHttpLineLength before its LF
-  kHeadersTooLarge,       // header lines over kMaxHttpHeaderBytes in all
-  kClosedBeforeHeaders,   // the connection closed before the header block ended
-  kBadContentLength,      // not a decimal number, or several differing ones
-  kBadChunk,              // a chunk-size line or chunk end that is not HTTP
-  kClosedInChunkedBody,   // the connection closed before the last chunk and trailers
-  kBodyTooLarge,          // more than the body cap
-};
-
 class HttpResponseParser {
  public:
   enum class State {
@@ -40,13 +28,13 @@ class HttpResponseParser {
     kHeaders,     // inside a header block
     kBody,        // the final answer's headers are read; its body is coming
     kComplete,    // the answer is over
-    kFailed,      // Error() says why; further input is ignored
+    kFailed,      // the answer is unusable; further input is ignored
   };
 
   explicit HttpResponseParser(std::size_t maxBodyBytes = kDefaultFetchLimits.maxBodyBytes);
 
   // Bytes as they came from the connection. Bytes after the end of the
-  // answer are not part of it; ExtraBytesAfterEnd() tells they came.
+  // answer are not part of it, and the connection is then not reusable.
   State Feed(std::string_view bytes);
   // The server closed the connection: ends a close-delimited body, shortens
   // a Content-Length body, fails everything else that is not complete.
@@ -61,7 +49,6 @@ class HttpResponseParser {
   State BodyReceived(std::size_t filled);
 
   State state() const { return state_; }
-  HttpParseError Error() const { return error_; }
   // The final answer's header block has been read (state kBody or kComplete,
   // or a body failure after it).
   bool HeadersComplete() const { return headersComplete_; }
@@ -71,15 +58,9 @@ class HttpResponseParser {
   int StatusCode() const { return statusCode_; }
   // The final answer's header lines, in order.
   const std::vector<HttpHeader>& Headers() const { return headers_; }
-  // The first header of that name (case-insensitive), if any.
-  std::optional<std::string_view> FindHeader(std::string_view name) const;
-  // The decoded body so far (the whole body once kComplete).
-  const std::string& Body() const { return body_; }
-  // Hands the body over, leaving the parser's empty.
+  // Hands the decoded body over (so far; the whole body once kComplete),
+  // leaving the parser's empty.
   std::string TakeBody() { return std::move(body_); }
-  // A Content-Length body ended early by the server's close.
-  bool BodyCutShort() const { return bodyCutShort_; }
-  bool ExtraBytesAfterEnd() const { return extraBytes_; }
   // The headers are read and the body runs until the server closes.
   bool BodyEndsAtClose() const { return headersComplete_ && framing_ == Framing::kUntilClose; }
 
@@ -102,12 +83,11 @@ class HttpResponseParser {
   void ChooseBodyFraming();
   void OnChunkSizeLine(std::string_view line);
   bool AppendBody(std::string_view bytes);
-  void Fail(HttpParseError error);
+  void Fail();
   void Complete();
 
   std::size_t maxBodyBytes_;
   State state_ = State::kStatusLine;
-  HttpParseError error_ = HttpParseError::kNone;
   bool headersComplete_ = false;
   int statusCode_ = -1;
   bool http10_ = false;
@@ -119,7 +99,6 @@ class HttpResponseParser {
   ChunkPart chunkPart_ = ChunkPart::kSizeLine;
   std::uint64_t remaining_ = 0;  // of the Content-Length body or the current chunk
   bool lengthAndChunked_ = false;
-  bool bodyCutShort_ = false;
   bool extraBytes_ = false;
   bool closed_ = false;
   std::string body_;

@@ -50,5 +50,5 @@ llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$build_dir/fuzz.profdat
 llvm-cov-14 report "${objects[@]}" -instr-profile="$build_dir/fuzz.profdata" \
   -show-region-summary=false -show-branch-summary=false \
   horoscope/http_response_parser.cpp horoscope/cookie_jar.cpp horoscope/cookie_date.cpp \
-  horoscope/http_client.cpp horoscope/text_extraction.cpp
+  horoscope/http_client.cpp horoscope/extraction/text_extraction.cpp
 echo "Lines not reached: llvm-cov-14 show ${objects[*]} -instr-profile=$build_dir/fuzz.profdata FILE"

@@ -59,7 +59,7 @@ TEST(ZodiacCalendar, EveryBoundInAnyYear) {
   for (const SignCase& c : kBounds) {
     for (const int y : {1900, 1983, 1984, 2000, 2030}) {
       const BirthDate date = year{y} / month{c.month} / day{c.day};
-      EXPECT_EQ(Index(SignIndexOf(date)), Index(c.sign)) << c.day << '.' << c.month << '.' << y;
+      EXPECT_EQ(Index(SignOf(date)), Index(c.sign)) << c.day << '.' << c.month << '.' << y;
       EXPECT_EQ(SignNameOf(date), kTable[Index(c.sign)].name) << c.day << '.' << c.month;
     }
   }
@@ -75,7 +75,7 @@ TEST(ZodiacCalendar, LeapYearWalkGivesEachSignItsDays) {
   std::array<int, 12> count{};
   int total = 0;
   for (sys_days d = sys_days{year{2000} / 1 / 1}; d <= sys_days{year{2000} / 12 / 31}; d += days{1}) {
-    const int index = Index(SignIndexOf(year_month_day{d}));
+    const int index = Index(SignOf(year_month_day{d}));
     ASSERT_GE(index, 0);
     ASSERT_LT(index, 12);
     ++count[index];
@@ -89,20 +89,20 @@ TEST(ZodiacCalendar, LeapYearWalkGivesEachSignItsDays) {
 TEST(ZodiacCalendar, CapricornAcrossTheYearEnd) {
   for (const BirthDate date : {year{1999} / 12 / 31, year{2000} / 1 / 1, year{1985} / 1 / 15,
                                year{1970} / 12 / 22, year{1970} / 1 / 20}) {
-    EXPECT_EQ(SignIndexOf(date), ZodiacSign::Capricorn) << BirthDateText(date);
+    EXPECT_EQ(SignOf(date), ZodiacSign::Capricorn) << BirthDateText(date);
     EXPECT_EQ(SignNameOf(date), "Козерог");
-    EXPECT_EQ(SignPageName(SignIndexOf(date)), "capricorn.html");
+    EXPECT_EQ(SignPageName(SignOf(date)), "capricorn.html");
   }
 }
 
 TEST(ZodiacCalendar, TwentyNinthOfFebruaryIsPisces) {
-  EXPECT_EQ(SignIndexOf(year{1984} / 2 / 29), ZodiacSign::Pisces);
+  EXPECT_EQ(SignOf(year{1984} / 2 / 29), ZodiacSign::Pisces);
   EXPECT_EQ(SignNameOf(year{1984} / 2 / 29), "Рыбы");
 }
 
 TEST(ZodiacCalendar, YearDoesNotCount) {
   for (const int y : {1900, 1985, 2030}) {
-    EXPECT_EQ(SignIndexOf(year{y} / 5 / 15), ZodiacSign::Taurus) << y;
+    EXPECT_EQ(SignOf(year{y} / 5 / 15), ZodiacSign::Taurus) << y;
     EXPECT_EQ(SignNameOf(year{y} / 5 / 15), "Телец") << y;
   }
 }

@@ -17,16 +17,13 @@ struct Outcome {
   State state;
   int status;
   std::string body;
-  HttpParseError error;
-  bool cutShort;
   bool reusable;
   bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "{state " << static_cast<int>(o.state) << ", status " << o.status << ", body \"" << o.body
-      << "\" (" << o.body.size() << " bytes), error " << static_cast<int>(o.error) << ", cutShort "
-      << o.cutShort << ", reusable " << o.reusable << "}";
+      << "\" (" << o.body.size() << " bytes), reusable " << o.reusable << "}";
 }
 
 struct ParserCase {
@@ -48,8 +45,7 @@ Outcome Parse(const ParserCase& c, const std::vector<std::size_t>& cuts) {
   }
   parser.Feed(std::string_view(c.answer).substr(from));
   if (c.closeAfter) parser.FeedEndOfStream();
-  return {parser.state(), parser.StatusCode(), parser.Body(), parser.Error(), parser.BodyCutShort(),
-          parser.ConnectionReusable()};
+  return {parser.state(), parser.StatusCode(), parser.TakeBody(), parser.ConnectionReusable()};
 }
 
 std::string AllByteValues() {
@@ -71,132 +67,130 @@ std::string ManyHeaders(std::size_t totalBytes) {
   return lines;
 }
 
-constexpr auto kNone = HttpParseError::kNone;
-
 const ParserCase kCases[] = {
     {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false,
-     {State::kComplete, 200, "hello", kNone, false, true}},
+     {State::kComplete, 200, "hello", true}},
     {"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
-     {State::kComplete, 200, "hello", kNone, false, true}},
+     {State::kComplete, 200, "hello", true}},
     {"ChunkedWithExtensionsAndTrailers",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n"
      "3;name=value\r\nhel\r\n2 ; x\r\nlo\r\n0;last\r\nExpires: never\r\nX-Trailer: 1\r\n\r\n",
-     false, {State::kComplete, 200, "hello", kNone, false, true}},
+     false, {State::kComplete, 200, "hello", true}},
     {"UntilClose", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nall of it\r\n", true,
-     {State::kComplete, 200, "all of it\r\n", kNone, false, false}},
+     {State::kComplete, 200, "all of it\r\n", false}},
     {"UntilCloseNotYetClosed", "HTTP/1.1 200 OK\r\n\r\npart", false,
-     {State::kBody, 200, "part", kNone, false, false}},
+     {State::kBody, 200, "part", false}},
     {"UnknownTransferCodingReadsUntilClose", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nzz", true,
-     {State::kComplete, 200, "zz", kNone, false, false}},
+     {State::kComplete, 200, "zz", false}},
     {"ContentLengthZero", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false,
-     {State::kComplete, 200, "", kNone, false, true}},
+     {State::kComplete, 200, "", true}},
     {"NoContentReadsNoBody", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", false,
-     {State::kComplete, 204, "", kNone, false, true}},
+     {State::kComplete, 204, "", true}},
     {"NotModifiedReadsNoBody", "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\n\r\n", false,
-     {State::kComplete, 304, "", kNone, false, true}},
+     {State::kComplete, 304, "", true}},
     {"ContinueThenAnswer", "HTTP/1.1 100 Continue\r\nX: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
-     false, {State::kComplete, 200, "ok", kNone, false, true}},
+     false, {State::kComplete, 200, "ok", true}},
     {"TwoContinues", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 NF\r\nContent-Length: 1\r\n\r\nx",
-     false, {State::kComplete, 404, "x", kNone, false, true}},
+     false, {State::kComplete, 404, "x", true}},
     {"OtherInformationalIsTheAnswer", "HTTP/1.1 101 Switching\r\n\r\n", false,
-     {State::kComplete, 101, "", kNone, false, true}},
+     {State::kComplete, 101, "", true}},
     {"StatusWithoutNumber", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, -1, "x", kNone, false, true}},
+     {State::kComplete, -1, "x", true}},
     {"StatusNotDecimal", "HTTP/1.1 2O0 OK\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, -1, "x", kNone, false, true}},
+     {State::kComplete, -1, "x", true}},
     {"StatusLineOfOneWord", "HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, -1, "x", kNone, false, true}},
+     {State::kComplete, -1, "x", true}},
     {"StatusWithoutReason", "HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n", false,
-     {State::kComplete, 500, "", kNone, false, true}},
+     {State::kComplete, 500, "", true}},
     {"BareLineFeeds", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", false,
-     {State::kComplete, 200, "abc", kNone, false, true}},
+     {State::kComplete, 200, "abc", true}},
     {"NamesWithoutCaseValuesTrimmed", "HTTP/1.1 200 OK\r\ncontent-LENGTH: \t 3 \t\r\n\r\nabc", false,
-     {State::kComplete, 200, "abc", kNone, false, true}},
+     {State::kComplete, 200, "abc", true}},
     {"ContentLengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", true,
-     {State::kComplete, 200, "hello", kNone, true, false}},
+     {State::kComplete, 200, "hello", false}},
     {"ChunkedCutShortInData", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true,
-     {State::kFailed, 200, "hel", HttpParseError::kClosedInChunkedBody, false, false}},
+     {State::kFailed, 200, "hel", false}},
     {"ChunkedCutShortBeforeTrailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n",
-     true, {State::kFailed, 200, "hello", HttpParseError::kClosedInChunkedBody, false, false}},
+     true, {State::kFailed, 200, "hello", false}},
     {"ClosedInStatusLine", "HTTP/1.1 2", true,
-     {State::kFailed, -1, "", HttpParseError::kClosedBeforeHeaders, false, false}},
+     {State::kFailed, -1, "", false}},
     {"ClosedInHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true,
-     {State::kFailed, 200, "", HttpParseError::kClosedBeforeHeaders, false, false}},
-    {"ClosedBeforeAnything", "", true, {State::kFailed, -1, "", HttpParseError::kClosedBeforeHeaders, false, false}},
+     {State::kFailed, 200, "", false}},
+    {"ClosedBeforeAnything", "", true, {State::kFailed, -1, "", false}},
     {"ChunkedWinsOverContentLengthAndIsNotReused",
      "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
-     {State::kComplete, 200, "hello", kNone, false, false}},
+     {State::kComplete, 200, "hello", false}},
     {"ConnectionClose", "HTTP/1.1 200 OK\r\nConnection:  CLOSE \r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, 200, "x", kNone, false, false}},
+     {State::kComplete, 200, "x", false}},
     {"ProxyConnectionClose", "HTTP/1.1 200 OK\r\nProxy-Connection: Close\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, 200, "x", kNone, false, false}},
+     {State::kComplete, 200, "x", false}},
     {"ConnectionKeepAlive", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, 200, "x", kNone, false, true}},
+     {State::kComplete, 200, "x", true}},
     {"Http10ClosesByDefault", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, 200, "x", kNone, false, false}},
+     {State::kComplete, 200, "x", false}},
     {"BytesAfterTheAnswer", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nxHTTP/1.1 200", false,
-     {State::kComplete, 200, "x", kNone, false, false}},
+     {State::kComplete, 200, "x", false}},
     {"BadContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", false,
-     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+     {State::kFailed, 200, "", false}},
     {"NegativeContentLength", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false,
-     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+     {State::kFailed, 200, "", false}},
     {"DifferingContentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", false,
-     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+     {State::kFailed, 200, "", false}},
     {"RepeatedEqualContentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\nhello", false,
-     {State::kComplete, 200, "hello", kNone, false, true}},
+     {State::kComplete, 200, "hello", true}},
     {"ContentLengthWithPlusSign", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", false,
-     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+     {State::kFailed, 200, "", false}},
     {"ContentLengthOfTwentyDigits", "HTTP/1.1 200 OK\r\nContent-Length: 00000000000000000005\r\n\r\nhello", false,
-     {State::kFailed, 200, "", HttpParseError::kBadContentLength, false, false}},
+     {State::kFailed, 200, "", false}},
     {"ContentLengthOfNineteenDigits", "HTTP/1.1 200 OK\r\nContent-Length: 0000000000000000005\r\n\r\nhello", false,
-     {State::kComplete, 200, "hello", kNone, false, true}},
+     {State::kComplete, 200, "hello", true}},
     {"StatusWithPlusSign", "HTTP/1.1 +200 OK\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, -1, "x", kNone, false, true}},
+     {State::kComplete, -1, "x", true}},
     {"StatusOverNineDigits", "HTTP/1.1 1000000000 OK\r\nContent-Length: 1\r\n\r\nx", false,
-     {State::kComplete, -1, "x", kNone, false, true}},
+     {State::kComplete, -1, "x", true}},
     {"ChunkSizeInUpperCaseHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n0123456789\r\n0\r\n\r\n",
-     false, {State::kComplete, 200, "0123456789", kNone, false, true}},
+     false, {State::kComplete, 200, "0123456789", true}},
     {"ChunkSizeWithHexPrefix", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n",
-     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+     false, {State::kFailed, 200, "", false}},
     {"ChunkSizeWithSign", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n",
-     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+     false, {State::kFailed, 200, "", false}},
     {"ChunkSizeOfSixteenHexDigits",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000005\r\nhello\r\n0\r\n\r\n",
-     false, {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+     false, {State::kFailed, 200, "", false}},
     {"BadChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", false,
-     {State::kFailed, 200, "", HttpParseError::kBadChunk, false, false}},
+     {State::kFailed, 200, "", false}},
     {"ChunkWithoutLineEnd", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n0\r\n\r\n", false,
-     {State::kFailed, 200, "ab", HttpParseError::kBadChunk, false, false}},
+     {State::kFailed, 200, "ab", false}},
     {"AllByteValuesInBody", "HTTP/1.1 200 OK\r\nContent-Length: 256\r\n\r\n" + AllByteValues(), false,
-     {State::kComplete, 200, AllByteValues(), kNone, false, true}},
+     {State::kComplete, 200, AllByteValues(), true}},
     {"HeaderLineAtTheLimit", "HTTP/1.1 200 OK\r\n" + Line(16384) + "Content-Length: 1\r\n\r\nx", false,
-     {State::kComplete, 200, "x", kNone, false, true}},
+     {State::kComplete, 200, "x", true}},
     {"HeaderLineOverTheLimit", "HTTP/1.1 200 OK\r\n" + Line(16385) + "Content-Length: 1\r\n\r\nx", false,
-     {State::kFailed, 200, "", HttpParseError::kLineTooLong, false, false}},
+     {State::kFailed, 200, "", false}},
     {"StatusLineOverTheLimit", "HTTP/1.1 200 " + std::string(16372, 'K') + "\r\n\r\n", false,
-     {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
+     {State::kFailed, -1, "", false}},
     {"StatusLineOverTheLimitWithoutLineFeedYet", "HTTP/1.1 200 " + std::string(16373, 'K'), false,
-     {State::kFailed, -1, "", HttpParseError::kLineTooLong, false, false}},
+     {State::kFailed, -1, "", false}},
     {"ManyHeaderLinesOverTheTotal", "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes + 10000) + "\r\n", false,
-     {State::kFailed, 200, "", HttpParseError::kHeadersTooLarge, false, false}},
+     {State::kFailed, 200, "", false}},
     {"ManyHeaderLinesUnderTheTotal", "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes / 2) + "Content-Length: 0\r\n\r\n",
-     false, {State::kComplete, 200, "", kNone, false, true}},
+     false, {State::kComplete, 200, "", true}},
     {"ChunkSizeLineOverTheLimit",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16382, 'e') + "\r\nx\r\n0\r\n\r\n",
-     false, {State::kFailed, 200, "", HttpParseError::kLineTooLong, false, false}},
+     false, {State::kFailed, 200, "", false}},
     {"ChunkSizeLineAtTheLimit",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16381, 'e') + "\r\nx\r\n0\r\n\r\n",
-     false, {State::kComplete, 200, "x", kNone, false, true}},
+     false, {State::kComplete, 200, "x", true}},
     {"BodyAtTheCap", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", false,
-     {State::kComplete, 200, "0123456789", kNone, false, true}, 10},
+     {State::kComplete, 200, "0123456789", true}, 10},
     {"LengthOverTheCap", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789A", false,
-     {State::kFailed, 200, "", HttpParseError::kBodyTooLarge, false, false}, 10},
+     {State::kFailed, 200, "", false}, 10},
     {"ChunksOverTheCap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n6789A\r\n0\r\n\r\n",
-     false, {State::kFailed, 200, "012345", HttpParseError::kBodyTooLarge, false, false}, 10},
+     false, {State::kFailed, 200, "012345", false}, 10},
     {"ChunksAtTheCap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n4\r\n6789\r\n0\r\n\r\n",
-     false, {State::kComplete, 200, "0123456789", kNone, false, true}, 10},
+     false, {State::kComplete, 200, "0123456789", true}, 10},
     {"UntilCloseOverTheCap", "HTTP/1.1 200 OK\r\n\r\n0123456789A", true,
-     {State::kFailed, 200, "0123456789", HttpParseError::kBodyTooLarge, false, false}, 10},
+     {State::kFailed, 200, "0123456789", false}, 10},
 };
 
 class ParserSlicing : public testing::TestWithParam<ParserCase> {};
@@ -250,8 +244,7 @@ Outcome ParseThroughBodyRoom(const ParserCase& c, std::size_t roomSize, std::siz
     parser.BodyReceived(0);
     parser.FeedEndOfStream();
   }
-  return {parser.state(), parser.StatusCode(), parser.Body(), parser.Error(), parser.BodyCutShort(),
-          parser.ConnectionReusable()};
+  return {parser.state(), parser.StatusCode(), parser.TakeBody(), parser.ConnectionReusable()};
 }
 
 TEST_P(ParserSlicing, BodyReadStraightIntoItsRoom) {
@@ -277,8 +270,6 @@ TEST(HttpResponseParser, KeepsTheFinalAnswersHeadersInOrder) {
   EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{
                          {"Set-Cookie", "a=1"}, {"set-cookie2", "b=2"}, {"X-Folded", "one two"},
                          {"Content-Length", "0"}}));
-  EXPECT_EQ(parser.FindHeader("SET-COOKIE2"), "b=2");
-  EXPECT_FALSE(parser.FindHeader("Location").has_value());
 }
 
 TEST(HttpResponseParser, HeadersCompleteBeforeTheBody) {
@@ -296,8 +287,7 @@ TEST(HttpResponseParser, InputAfterAFailureChangesNothing) {
   parser.Feed("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
   parser.FeedEndOfStream();
   EXPECT_EQ(parser.state(), State::kFailed);
-  EXPECT_EQ(parser.Error(), HttpParseError::kBadContentLength);
-  EXPECT_EQ(parser.Body(), "");
+  EXPECT_EQ(parser.TakeBody(), "");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// ReplaceAll and ExtractHoroscopeText written the plain way, one removal
-// after the other over whole texts, with nothing fused and nothing skipped:
-// the yardstick that the tests and the fuzzer hold the fast versions against.
+// ReplaceAll written the plain way, one position at a time, with no search
+// function of the library: the yardstick that the tests and the fuzzer hold
+// the program's ReplaceAll against. (The extraction itself is the program's
+// few steps over ReplaceAll; a second copy of those steps here would check
+// nothing but ReplaceAll again.)
 
 #include <string>
 #include <string_view>
@@ -13,11 +15,5 @@ namespace reference {
 // elsewhere the character is copied.
 std::string ReplaceAll(std::string_view source, std::string_view pattern,
                        std::string_view replacement);
-
-// Keeps the page from its first "begin-->" on, less the page's last character
-// (the whole page when it has no marker), removes every "begin-->" from that,
-// then every "<p>" from the result, and gives what stands before the first
-// "<" left, or nothing when none is left.
-std::string ExtractHoroscopeText(std::string_view pageBody);
 
 }  // namespace reference

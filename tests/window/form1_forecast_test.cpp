@@ -10,6 +10,7 @@
 
 #include "form_test_support.h"
 #include "horoscope_fetch.h"
+#include "program/fetched_pages.h"
 #include "scripted_server.h"
 #include "text_extraction.h"
 
@@ -50,7 +51,7 @@ constexpr BirthDate kMariaBorn{year{1987}, September, day{3}};
 
 TEST(Form1Forecast, AClickShowsTheHoroscopeThePairLineAndTheVerdict) {
   ASSERT_FALSE(SampleSiteAddress().empty()) << "ORVESSA_NGINX_ADDRESS is not set";
-  auto form = MakeShownForm(std::make_unique<HoroscopeFetch>(SampleSiteAddress()));
+  auto form = MakeShownForm(std::make_unique<FetchedPages>(SampleSiteAddress()));
   EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
   const RECT pairArea = BoundsOf(*form, Form1Element::PairLine);
   const RECT verdictArea = BoundsOf(*form, Form1Element::Verdict);
@@ -274,7 +275,7 @@ TEST(Form1Forecast, ACloseQueuedBehindTheClickAsksTheServerNothingAndEndsAtOnce)
   // A server that takes the request and never answers: a download would
   // hold the program until the fetch's bound.
   ScriptedServer server(ScriptedServer::EveryConnection{}, {ExpectRequest(), Pause(seconds(60))});
-  auto form = MakeShownForm(std::make_unique<HoroscopeFetch>(server.Address()));
+  auto form = MakeShownForm(std::make_unique<FetchedPages>(server.Address()));
   EnterCouple(*form, "Иван", kIvanBorn, "Мария", kMariaBorn);
   MessageBoxCatcher boxes;
   const ULONGLONG start = GetTickCount64();

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (fetch) {
       std::string page = fetch->FetchHoroscopePage(page_name);
       problem = Problem(page);
-      if (problem.empty()) characters = ExtractHoroscopeText(std::move(page)).size();
+      if (problem.empty()) characters = ExtractHoroscopeText(page).size();
     }
     if (problem.empty()) {
       std::printf("ok    %-17s %zu characters of horoscope\n", page_name.c_str(), characters);

@@ -5,10 +5,10 @@
 #include "program/application.h"
 #include "drawing/com_apartment.h"
 #include "program/error_guard.h"
+#include "program/fetched_pages.h"
 #include "main_window/fixed_texts.h"
 #include "main_window/form1.h"
 #include "program/horoscope_address.h"
-#include "horoscope_fetch.h"
 #include "main_window/remembered_inputs.h"
 #include "program/running_mark.h"
 #include "program/startup_marks.h"
@@ -30,7 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The parts the window works with: the horoscope pages over HTTP and
     // the store of the remembered inputs, whose key is opened as the window
     // is made.
-    HoroscopeFetch horoscopePages(ProgramHoroscopeAddress());
+    FetchedPages horoscopePages(ProgramHoroscopeAddress());
     const RememberedInputs rememberedInputs;
     MarkStartupPhase("application window, HTTP client, registry key");
     TForm1 Form1(instance, Application.Handle(), horoscopePages, rememberedInputs);

@@ -1,7 +1,8 @@
 #pragma once
 // Cutting the horoscope's text out of a downloaded page, without parsing
 // HTML: the text follows the marker "begin-->", loses its "<p>" tags and
-// ends at the next tag.
+// ends at the next tag. Plain text operations only, so the forecast engine
+// takes this without the HTTP client beside it.
 
 #include <string>
 #include <string_view>
@@ -11,6 +12,5 @@
 std::string ReplaceAll(std::string_view source, std::string_view pattern,
                        std::string_view replacement);
 
-// The page is taken by value: the text is cut out in its own bytes, so a
-// caller that moves its page in pays for no copy.
-std::string ExtractHoroscopeText(std::string pageBody);
+// The horoscope's text in the page, possibly empty.
+std::string ExtractHoroscopeText(std::string_view pageBody);
