@@ -19,6 +19,7 @@
 #include "program/error_guard.h"
 #include "program/message_loop.h"
 #include "program/startup_marks.h"
+#include "program/system_library.h"
 
 using namespace Form1Layout;
 namespace texts = FixedTexts;
@@ -567,10 +568,7 @@ void TForm1::OnForecastButtonMouseLeave() {
 void TForm1::OpenWithTheShell(HWND window, const std::wstring& address) {
   using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
   static const auto shellExecute = [] {
-    // From the system's folder only; Windows 7 without its loader update
-    // knows no such search, and takes the known system library by name.
-    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!shell) shell = LoadLibraryW(L"shell32.dll");
+    HMODULE shell = LoadSystemLibrary(L"shell32.dll");
     return reinterpret_cast<ShellExecuteFunction>(
         reinterpret_cast<void*>(shell ? GetProcAddress(shell, "ShellExecuteW") : nullptr));
   }();

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "program/error_guard.h"
+#include "program/system_library.h"
 
 namespace {
 
@@ -36,20 +37,6 @@ std::wstring WideName(const char* name) {
   std::wstring wide;
   for (; *name; ++name) wide.push_back(static_cast<unsigned char>(*name));  // DLL names are ASCII
   return wide;
-}
-
-HMODULE LoadFromSystemFolder(const char* name) {
-  const std::wstring library = WideName(name);
-  HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
-  // Windows 7 without its loader update (KB2533623) knows no such search:
-  // the library by its full path in the system's folder, and what it needs
-  // from the same folder.
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(folder, length) + L"\\" + library;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 [[noreturn]] void EndForMissingLibrary(unsigned notification, const DelayLoadInfo& info) {
@@ -76,7 +63,7 @@ HMODULE LoadFromSystemFolder(const char* name) {
 
 FARPROC WINAPI BeforeDelayLoad(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary) return nullptr;
-  if (HMODULE module = LoadFromSystemFolder(info->szDll)) return reinterpret_cast<FARPROC>(module);
+  if (HMODULE module = LoadSystemLibrary(WideName(info->szDll).c_str())) return reinterpret_cast<FARPROC>(module);
   // Not left to the helper, which would try the default search next.
   info->dwLastError = GetLastError();
   EndForMissingLibrary(dliFailLoadLib, *info);
