@@ -4,6 +4,10 @@
 # different time zones, and compares what ./release.sh writes byte for byte.
 #
 #   tools/check-reproducible.sh [WORKDIR]   (default build/reproducible)
+#   tools/check-reproducible.sh --compare FIRST_CLONE SECOND_CLONE
+#
+# The second form only compares two clones that have built already (its
+# test gives it clones that differ).
 #
 # Only committed work takes part: the clones hold the commit, not the
 # checkout's changes. With the signing variables of ./release.sh set, both
@@ -11,6 +15,37 @@
 # well without their signatures (the bytes that osslsigncode
 # remove-signature gives back, which ./release.sh checks against its own).
 set -euo pipefail
+
+# Every file of either clone's dist/ (and of the files before signing),
+# by its path: a file that only one build wrote counts as different too.
+# An OpenPGP signature (SHA256SUMS.asc) carries the time it was made, so
+# it is checked with gpg --verify, not compared. Every other file counts,
+# the package manager's manifest in dist/winget/ too.
+compare_clones() {  # FIRST_CLONE SECOND_CLONE
+  local status=0 folder suffix file
+  for folder in dist build/release/ship/unsigned; do
+    [ "$folder" = dist ] && suffix= || suffix=", unsigned"
+    for file in $( (cd "$1/$folder" 2>/dev/null && find . -type f ! -name SHA256SUMS.asc
+                    cd "$2/$folder" 2>/dev/null && find . -type f ! -name SHA256SUMS.asc) \
+                  | sed 's|^\./||' | sort -u); do
+      if cmp -s "$1/$folder/$file" "$2/$folder/$file"; then
+        echo "same       $file$suffix"
+      else
+        echo "DIFFERENT  $file$suffix"
+        status=1
+      fi
+    done
+  done
+  [ -f "$1/dist/SHA256SUMS" ] || { echo "DIFFERENT  (no dist/SHA256SUMS in $1)"; status=1; }
+  [ $status -ne 0 ] || cat "$1/dist/SHA256SUMS"
+  return $status
+}
+
+if [ "${1:-}" = --compare ]; then
+  compare_clones "$2" "$3"
+  exit
+fi
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build/reproducible}
 commit=$(git -C "$root" rev-parse HEAD)
@@ -30,27 +65,4 @@ for i in 0 1; do
     || { tail -n 30 "$work/release-$((i + 1)).log"; echo "release build $((i + 1)) failed"; exit 1; }
 done
 
-first=${clones[0]}/dist second=${clones[1]}/dist
-status=0
-# An OpenPGP signature (SHA256SUMS.asc) carries the time it was made, so
-# it is checked with gpg --verify, not compared. Every other file counts,
-# the package manager's manifest in dist/winget/ too.
-for file in $(cd "$first" && find . -type f ! -name SHA256SUMS.asc | sed 's|^\./||' | sort); do
-  if cmp -s "$first/$file" "$second/$file"; then
-    echo "same       $file"
-  else
-    echo "DIFFERENT  $file"
-    status=1
-  fi
-done
-# The files as they were before signing, signed or not.
-for file in $(cd "${clones[0]}/build/release/ship/unsigned" && ls); do
-  if cmp -s "${clones[0]}/build/release/ship/unsigned/$file" "${clones[1]}/build/release/ship/unsigned/$file"; then
-    echo "same       $file, unsigned"
-  else
-    echo "DIFFERENT  $file, unsigned"
-    status=1
-  fi
-done
-cat "$first/SHA256SUMS"
-exit $status
+compare_clones "${clones[0]}" "${clones[1]}"
