@@ -138,6 +138,8 @@ for file in $(find dist -type f | sort); do
 done
 if [ -n "$sign" ]; then
   echo "Signed with Authenticode: orvessa.exe, the uninstaller and $setup_name."
+  [ -n "${ORVESSA_SIGN_TIMESTAMP_URL:-}" ] || echo "Warning: no time stamp (no ORVESSA_SIGN_TIMESTAMP_URL):" \
+    "Windows stops accepting these signatures when the certificate expires."
 else
   echo "Not signed (no ORVESSA_SIGN_PKCS12): Windows names no publisher for these files."
 fi

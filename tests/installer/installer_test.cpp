@@ -496,7 +496,7 @@ TEST_F(Installer, InstallWhileTheProgramRunsAsksToCloseItAndCancelChangesNothing
   PostMessageW(box.window, WM_COMMAND, IDCANCEL, 0);
   const auto code = setup.Wait();
   ASSERT_TRUE(code) << "the installer did not end";
-  EXPECT_NE(*code, 0u);
+  EXPECT_EQ(*code, 3u) << "not the README's code for a program that runs";
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
   EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
 }
@@ -1041,9 +1041,9 @@ void ExpectFolderHolds(const FolderAfterwards& expected) {
 }
 
 TEST_F(Installer, EachCaseLeavesOnDiskWhatItMust) {
+  ClearTheMachine();
   for (const DiskCase& disk_case : DiskCases()) {
     SCOPED_TRACE(disk_case.name);
-    ClearTheMachine();
     if (disk_case.arrange) disk_case.arrange();
     for (const Step& step : disk_case.steps)
       EXPECT_EQ(step.run(), step.code) << step.what;
@@ -1051,8 +1051,10 @@ TEST_F(Installer, EachCaseLeavesOnDiskWhatItMust) {
     for (const fs::path& path : disk_case.gone)
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(path); })) << path.string() << " stayed";
     if (disk_case.check) disk_case.check();
+    // Inside the case's own trace: a case that leaves a broken entry fails
+    // under its own name, not under the next one's.
+    ClearTheMachine();
   }
-  ClearTheMachine();
 }
 
 // Ends a process that a failed check left running, so that it holds

@@ -68,6 +68,8 @@ dist=$first/dist ship=$first/build/release/ship
 setup=$(cd "$dist" && ls orvessa-*-setup.exe)
 zip=$(cd "$dist" && ls orvessa-*-portable.zip)
 grep -q "^Signed with Authenticode" "$first/signed-release.log" || fail "release.sh does not say it signed"
+grep -q "^Warning: no time stamp" "$first/signed-release.log" \
+  || fail "release.sh signed without a time stamp and did not warn"
 for file in "$dist/orvessa.exe" "$ship/orvessa-uninstall.exe" "$dist/$setup"; do
   osslsigncode verify -CAfile "$keys/cert.pem" -in "$file" >"$keys/verify.log" 2>&1 \
     || { cat "$keys/verify.log"; fail "$(basename "$file"): the signature does not verify"; }
@@ -144,6 +146,8 @@ done
 (cd "$first" && BUILD_ROOT= ORVESSA_SIGN_TIMESTAMP_URL=$(cat "$keys/tsa/address") ./release.sh) \
   >"$first/timestamped-release.log" 2>&1 \
   || { tail -n 30 "$first/timestamped-release.log"; fail "signed release with a time stamp"; }
+! grep -q "^Warning: no time stamp" "$first/timestamped-release.log" \
+  || fail "release.sh warns of a missing time stamp that it made"
 for file in "$dist/orvessa.exe" "$ship/orvessa-uninstall.exe" "$dist/$setup"; do
   verify_timestamp "$file" || { cat "$keys/verify-timestamp.log"; fail "$(basename "$file"): no valid time stamp"; }
   echo "ok   $(basename "$file") time-stamped, verifies after the certificate's end"
