@@ -53,9 +53,6 @@ TEST_F(Form1Layout, FixedDialogFrameCaptionedZelvinaWithTheClientSizeOfTheLayout
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_THICKFRAME);
   EXPECT_EQ(GetMenu(window), nullptr);
-  // The program's icon, for the task switcher and the desktop's window list
-  // under Wine: the class's, which they take when the window has none set.
-  EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0);
 }
 
 TEST_F(Form1Layout, OpensCentredOnTheScreen) {

@@ -43,10 +43,6 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
-  // The window's icon is its class's: the task switcher, and under Wine
-  // the window manager's hints, take it from there, so no WM_SETICON
-  // repeats it (under Wine each one converts the icon for the X server
-  // again, a few milliseconds of the start).
   windowClass.hIcon = LoadIconW(instance, L"MAINICON");
   RegisterClassExW(&windowClass);
 }
@@ -188,6 +184,9 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
                             owner_, nullptr, instance, this);
   if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
+  if (HICON icon = LoadIconW(instance, L"MAINICON")) {
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 TForm1::~TForm1() {
