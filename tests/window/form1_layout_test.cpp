@@ -53,6 +53,9 @@ TEST_F(Form1Layout, FixedDialogFrameCaptionedZelvinaWithTheClientSizeOfTheLayout
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_THICKFRAME);
   EXPECT_EQ(GetMenu(window), nullptr);
+  // A window with a dialog frame shows an icon in its caption only when it
+  // has one of its own: the class's does not count there.
+  EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0) << "no icon in the caption";
 }
 
 TEST_F(Form1Layout, OpensCentredOnTheScreen) {

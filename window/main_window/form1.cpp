@@ -184,6 +184,8 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
                             owner_, nullptr, instance, this);
   if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
+  // The class's icon does not show in a dialog frame's caption: only an
+  // icon of the window's own does, and the small one Windows makes from it.
   if (HICON icon = LoadIconW(instance, L"MAINICON")) {
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }
