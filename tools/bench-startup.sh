@@ -12,7 +12,7 @@
 #   tools/bench-startup.sh [REPETITIONS]     (default 30)
 #
 # Also prints the time line of the start-up phases that orvessa.exe marks
-# (window/program/startup_marks.h), from the process's start to its first paint.
+# (window/runtime/startup_marks.h), from the process's start to its first paint.
 # bench/startup/launcher.cpp says what exactly is timed. ./test.sh does not
 # run this. BUILD_ROOT (default build/) holds the builds and the Wine prefix.
 set -euo pipefail

@@ -30,7 +30,7 @@
 // waits for.
 //
 // PROGRAM.exe is also given ORVESSA_STARTUP_MARKS, the file where it notes
-// the performance counter at each phase of its start-up (window/program/startup_marks.h);
+// the performance counter at each phase of its start-up (window/runtime/startup_marks.h);
 // the medians of those marks, from CreateProcess on, are the time line
 // printed under the summary.
 #include <windows.h>

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "program/error_guard.h"
+#include "runtime/error_guard.h"
 #include "form_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "program/message_loop.h"
+#include "runtime/message_loop.h"
 #include "drawing/dib_section.h"
 #include "drawing/text_1251.h"
 

@@ -11,15 +11,15 @@
 #include "build_settings.h"
 #include "drawing/com_apartment.h"
 #include "drawing/text_1251.h"
-#include "main_window/fixed_texts.h"
+#include "fixed_texts.h"
 #include "main_window/form1_layout.h"
 #include "main_window/pages_while_open.h"
 #include "main_window/screen_fit.h"
 #include "main_window/waiting_close.h"
-#include "program/error_guard.h"
-#include "program/message_loop.h"
-#include "program/startup_marks.h"
-#include "program/system_library.h"
+#include "runtime/error_guard.h"
+#include "runtime/message_loop.h"
+#include "runtime/startup_marks.h"
+#include "runtime/system_library.h"
 
 using namespace Form1Layout;
 namespace texts = FixedTexts;

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "main_window/fixed_texts.h"
+#include "fixed_texts.h"
 #include "main_window/form1.h"
 #include "main_window/form1_layout.h"
 #include "main_window/screen_fit.h"

@@ -2,10 +2,10 @@
 // controls as they stand.
 
 #include "build_settings.h"
-#include "main_window/fixed_texts.h"
+#include "fixed_texts.h"
 #include "main_window/form1.h"
 #include "main_window/form1_layout.h"
-#include "program/error_guard.h"
+#include "runtime/error_guard.h"
 
 namespace texts = FixedTexts;
 

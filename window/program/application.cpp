@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "main_window/form1.h"
-#include "program/message_loop.h"
+#include "runtime/message_loop.h"
 #include "drawing/text_1251.h"
 
 namespace {

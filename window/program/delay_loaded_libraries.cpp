@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <string>
 
-#include "program/error_guard.h"
-#include "program/system_library.h"
+#include "runtime/error_guard.h"
+#include "runtime/system_library.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "program/application.h"
 #include "drawing/com_apartment.h"
-#include "program/error_guard.h"
+#include "runtime/error_guard.h"
 #include "program/fetched_pages.h"
-#include "main_window/fixed_texts.h"
+#include "fixed_texts.h"
 #include "main_window/form1.h"
 #include "program/horoscope_address.h"
 #include "main_window/remembered_inputs.h"
 #include "program/running_mark.h"
-#include "program/startup_marks.h"
+#include "runtime/startup_marks.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   MarkStartupPhase("WinMain");

@@ -1,4 +1,4 @@
-#include "program/system_library.h"
+#include "runtime/system_library.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
-// The program's fixed texts, Windows-1251 like every text of the program.
+// The program's fixed texts, Windows-1251 like every text of the program:
+// the main window's, the application's and the error box's, so this header
+// stands beside the folders that use them and includes nothing.
 //
 // Users know these texts, and so do the installer and the data stored on
 // their machines, from the releases before this one: each is kept letter
@@ -10,12 +12,12 @@
 // - "Zelvina" is the window's caption and its title label. (The installer
 //   finds the running program by its named mutex, program/running_mark.h.)
 // - "Orvessa" is the application's title: the taskbar entry's text and the
-//   caption of the error box (program/error_guard.cpp).
+//   caption of the error box (runtime/error_guard.cpp).
 // - "ZLuna" and "Zluna", the program's short name, are the captions of the
 //   forecast's two information boxes (forecast/forecast_run.cpp, with the
 //   other texts of a run); the second has its small "l" as it was released.
 // - Software\Veltamir is the maker's registry key and "ZLuna" the program's
-//   section in it (remembered_inputs.cpp): the inputs that users have
+//   section in it (main_window/remembered_inputs.cpp): the inputs that users have
 //   stored are found there, so neither name may change.
 // - The home page link shows the build setting HomePageShortAddress
 //   (build_settings.h), the address that HomePageAddress opens.

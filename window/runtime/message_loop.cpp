@@ -1,4 +1,4 @@
-#include "program/message_loop.h"
+#include "runtime/message_loop.h"
 
 void DispatchForWindow(HWND window, MSG& message) {
   // IsDialogMessage gives the window Tab and Shift+Tab through its

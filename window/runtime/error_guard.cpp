@@ -1,9 +1,9 @@
-#include "program/error_guard.h"
+#include "runtime/error_guard.h"
 
 #include <vector>
 
 #include "drawing/text_1251.h"
-#include "main_window/fixed_texts.h"
+#include "fixed_texts.h"
 
 std::string ErrorBoxText(const std::string& errorText) {
   if (!errorText.empty() && static_cast<unsigned char>(errorText.back()) > '.') {

@@ -1,4 +1,4 @@
-#include "program/startup_marks.h"
+#include "runtime/startup_marks.h"
 
 #include <windows.h>
 
