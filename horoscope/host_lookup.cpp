@@ -60,8 +60,6 @@ std::vector<std::string> AskTheSystem(const std::string& host, int family, int f
   return addresses;
 }
 
-bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
-
 }  // namespace
 
 std::vector<std::string> LookUpWithSystem(const std::string& host, AddressFamily family) {

@@ -36,8 +36,6 @@ addrinfo* NumericAddress(const std::string& numericAddress, std::uint16_t port) 
   return found;
 }
 
-bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
-
 // While the name lookups still answer, the wait for the connects under way
 // ends this often to take the addresses that came meanwhile: one wait
 // cannot watch both the sockets and the lookups, and looking costs nothing

@@ -17,6 +17,10 @@
 
 #include "steady_time.h"
 
+// Whether a numeric address, as the lookups and the address lists give
+// them, is an IPv6 one: only those hold a colon.
+inline bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
+
 // The order in which a connect tries addresses (RFC 8305 section 4): the
 // families alternating, the first address's family first, and within a
 // family the order given. Addresses added while the connects are under way

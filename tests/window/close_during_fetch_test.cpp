@@ -47,13 +47,6 @@ const CloseCase kCases[] = {
 const wchar_t kUserName[] = L"Иван";
 const wchar_t kPartnerName[] = L"Мария";
 
-UINT ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return static_cast<UINT>(dpi);
-}
-
 POINT CentreOf(const RECT& box) { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
 
 // Where the window says its close box is, asked while it still answers.

@@ -30,13 +30,6 @@ namespace layout = Form1Layout;
 // EVENT_OBJECT_LIVEREGIONCHANGED, of Windows 8, newer than the headers give here.
 constexpr DWORD kLiveRegionChanged = 0x8019;
 
-UINT ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return static_cast<UINT>(dpi);
-}
-
 // A loopback port that the test holds bound without listening: a connect
 // to it is refused, and nothing else can listen there while the test runs.
 class RefusingPort {

@@ -60,3 +60,10 @@ bool WaitFor(HANDLE process, const std::function<bool()>& condition) {
   }
   return true;
 }
+
+UINT ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}

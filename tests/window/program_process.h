@@ -37,6 +37,11 @@ HWND VisibleWindowOf(DWORD process, const wchar_t* className);
 // Long enough for any machine, however busy; a wait this long has failed.
 inline constexpr DWORD kProgramPatience = 20000;
 
+// The screen's DPI, the program's window's at its start, read here rather
+// than asked of the window library, so that what a test expects is worked
+// out apart from the code under test.
+UINT ScreenDpi();
+
 // Waits, handling this thread's messages, until the condition holds; false
 // after kProgramPatience.
 bool WaitFor(HANDLE process, const std::function<bool()>& condition);
