@@ -43,7 +43,10 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
-  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  // No class icon: the window's own (CreateFormWindow) is the one its
+  // caption shows, and the taskbar entry is the application window's. A
+  // class icon would only make the system draw its small copy, some
+  // milliseconds of the start under Wine, for nothing on the screen.
   RegisterClassExW(&windowClass);
 }
 
@@ -184,8 +187,8 @@ void TForm1::CreateFormWindow(HINSTANCE instance) {
                             owner_, nullptr, instance, this);
   if (!handle_) throw std::runtime_error("The main window could not be created");
   TrimSystemMenu(handle_);
-  // The class's icon does not show in a dialog frame's caption: only an
-  // icon of the window's own does, and the small one Windows makes from it.
+  // A dialog frame's caption shows an icon of the window's own only, and
+  // the small one the system makes from it.
   if (HICON icon = LoadIconW(instance, L"MAINICON")) {
     SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }
