@@ -19,7 +19,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 SIGNS = ["aries", "taurus", "gemini", "cancer", "leo", "virgo", "libra",
          "scorpio", "sagittarius", "capricorn", "aquarius", "pisces"]
 
-# The information label: 289 x 225 pixels, Tahoma with a 12-pixel font.
+# The info text: 289 x 225 pixels, Tahoma with a 12-pixel font.
 LABEL_WIDTH, LABEL_HEIGHT, FONT_PIXELS = 289, 225, 12
 MAX_CHARACTERS = 900
 TAHOMA = pathlib.Path("/usr/share/wine/fonts/tahoma.ttf")

@@ -222,7 +222,7 @@ TEST_F(ExeResources, BackgroundKeepsEveryLabelReadable) {
   const TextArea areas[] = {
       {"userCaption, caption over the user's inputs", 48, 111, 161, 14, 255, 255, 255, 4.5},
       {"partnerCaption, caption over the partner's inputs", 230, 111, 165, 14, 255, 255, 255, 4.5},
-      {"horoscopeText, horoscope", 280, 232, 289, 225, 255, 255, 255, 4.5},
+      {"infoText, the horoscope's text", 280, 232, 289, 225, 255, 255, 255, 4.5},
       {"pairLine, pair line", 342, 467, 235, 14, 255, 255, 255, 4.5},
       {"verdictLabel, verdict", 376, 489, 177, 56, 255, 255, 255, 4.5},
       {"titleLabel, title", 113, 10, 210, 25, 0, 0, 0, 7},
