@@ -1,7 +1,8 @@
 // Form1 on a screen too small for it at the screen's DPI (run by
 // run_on_screen.sh on 1024x768 at 144 dpi and on 1366x768 at 120 dpi): it
 // opens wholly on the work area, laid out at the largest scale at which it
-// fits, and its caption bar can be dragged.
+// fits, keeps its inputs in their frames at that scale after a DPI change,
+// and its caption bar can be dragged.
 
 // The per-DPI frame of Windows 10, which the test computes frames with.
 #undef _WIN32_WINNT
@@ -73,6 +74,72 @@ TEST(Form1OnASmallScreen, OpensWhollyOnTheWorkAreaAtTheLargestScaleThatFits) {
   EXPECT_TRUE(EqualRect(&button, &expected));
   const RECT clickArea = ScaledBox(layout::kForecastButton, dpi);
   EXPECT_EQ(form->HintAt(POINT{clickArea.left, clickArea.top}), "Прогноз!");
+}
+
+RECT RectInClient(HWND parent, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Each name field and date picker where the layout puts it at the
+// window's layout dpi, and so inside its frame.
+void ExpectInputsInTheirFrames(const TForm1& form) {
+  const UINT dpi = form.Dpi();
+  struct Input {
+    const char* name;
+    Form1Element element;
+    RECT box96;
+    Form1Element frame;
+  };
+  for (const Input& input :
+       {Input{"userNameField", Form1Element::UserNameField, layout::kUserNameField, Form1Element::UserFrame},
+        Input{"userBirthDatePicker", Form1Element::UserBirthDatePicker, layout::kUserBirthDatePicker,
+              Form1Element::UserFrame},
+        Input{"partnerNameField", Form1Element::PartnerNameField, layout::kPartnerNameField,
+              Form1Element::PartnerFrame},
+        Input{"partnerBirthDatePicker", Form1Element::PartnerBirthDatePicker, layout::kPartnerBirthDatePicker,
+              Form1Element::PartnerFrame}}) {
+    const RECT got = RectInClient(form.Handle(), ControlOf(form, input.element));
+    const RECT expected = ScaledBox(input.box96, dpi);
+    EXPECT_TRUE(EqualRect(&got, &expected)) << input.name << " at " << dpi << " dpi: " << got.left << ","
+                                            << got.top << "," << got.right << "," << got.bottom;
+    const RECT frame = BoundsOf(form, input.frame);
+    RECT inside;
+    IntersectRect(&inside, &got, &frame);
+    EXPECT_TRUE(EqualRect(&inside, &got)) << input.name << " leaves its frame";
+  }
+}
+
+// What Windows sends when the window's monitor takes another DPI: the new
+// DPI and a frame scaled to it at the present top-left, which here may not
+// fit the screen.
+void ChangeDpi(TForm1& form, UINT dpi) {
+  RECT frame;
+  GetWindowRect(form.Handle(), &frame);
+  const SIZE size = FrameAt(form.Handle(), dpi, dpi);
+  RECT suggested{frame.left, frame.top, frame.left + size.cx, frame.top + size.cy};
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  RunUntilIdle(form);
+}
+
+// Told of a DPI change on a screen too small for the window at that DPI,
+// the window lays itself out at the largest scale that fits, and its
+// inputs follow that scale, not the monitor's.
+TEST(Form1OnASmallScreen, AfterADpiChangeTheInputsStayInTheirFramesAtTheLayoutsScale) {
+  auto form = MakeShownForm();
+  const UINT screenDpi = GetDpiForWindow(form->Handle());
+  const RECT work = WorkArea(form->Handle());
+  ExpectInputsInTheirFrames(*form);
+
+  ChangeDpi(*form, 96);
+  EXPECT_EQ(form->Dpi(), 96u);
+  ExpectInputsInTheirFrames(*form);
+
+  ChangeDpi(*form, screenDpi);
+  EXPECT_EQ(form->Dpi(), LargestFittingDpi(form->Handle(), screenDpi, work));
+  ExpectInputsInTheirFrames(*form);
 }
 
 // The hand on the mouse while the system's move loop has the thread: each
