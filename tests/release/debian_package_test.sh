@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package of a release, as a Linux user gets it:
 #  - lintian (on the package), desktop-file-validate (its desktop entry) and
-#    appstreamcli validate --no-net (its AppStream metadata) find no error;
+#    appstreamcli validate --no-net (its AppStream metadata, which fails on
+#    warnings too) find no error;
 #    each is first given a broken copy and must reject it;
 #  - apt can install it here: Debian's packages satisfy its dependencies;
 #  - unpacked into a throwaway root, its launcher, started with a throwaway
@@ -24,10 +25,15 @@ debs=("$dist"/orvessa_*_all.deb)
 deb=${debs[0]}
 rm -rf "$work"/*
 
-xvfb_pid= launcher_pid= prefix=
+xvfb_pid= launcher_pid= home=
 stop() {
   [ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null || true
-  [ -z "$prefix" ] || [ ! -d "$prefix" ] || WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+  local wine_prefix
+  # The servers of the prefix the launcher should make, and of Wine's
+  # default one, should it have made that instead.
+  for wine_prefix in ${home:+"$home/.local/share/orvessa/wineprefix" "$home/.wine"}; do
+    [ ! -d "$wine_prefix" ] || WINEPREFIX=$wine_prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+  done
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
 }
 trap stop EXIT
@@ -45,8 +51,8 @@ desktop=$(cd "$work/root" && ls usr/share/applications/*.desktop)
 metainfo=$(cd "$work/root" && ls usr/share/metainfo/*.metainfo.xml)
 mkdir "$work/broken"
 cp -a "$work/root" "$work/broken/root"
-rm "$work/broken/root/usr/share/doc/orvessa/copyright"
-dpkg-deb --build --root-owner-group -Znone "$work/broken/root" "$work/broken/orvessa.deb" >/dev/null
+rm -f "$work/broken/root/usr/share/doc/orvessa/copyright"
+dpkg-deb --build --root-owner-group -Zgzip "$work/broken/root" "$work/broken/orvessa.deb" >/dev/null
 sed '/^Type=/d' "$work/root/$desktop" >"$work/broken/entry.desktop"
 sed '/<id>/d' "$work/root/$metainfo" >"$work/broken/entry.metainfo.xml"
 rejects() {  # deb|desktop|metainfo FILE
@@ -58,7 +64,7 @@ rejects desktop "$work/broken/entry.desktop"
 rejects metainfo "$work/broken/entry.metainfo.xml"
 echo "ok   each validator rejects a broken copy (no copyright, no Type=, no <id>)"
 passes() {  # deb|desktop|metainfo FILE
-  validate "$1" "$2" "$work/$1.log" || { cat "$work/$1.log"; fail "$(basename "$2"): the $1 validator reports errors"; }
+  validate "$1" "$2" "$work/$1.log" || { cat "$work/$1.log"; fail "$(basename "$2") does not pass the $1 validator"; }
   sed 's/^/       /' "$work/$1.log"
   echo "ok   $(basename "$2") passes the $1 validator"
 }
