@@ -19,6 +19,7 @@
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 work=$(mkdir -p "$2/debian-package" && cd "$2/debian-package" && pwd)
+source "$(dirname "$0")/wait_for_start.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 debs=("$dist"/orvessa_*_all.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "$dist holds no one orvessa_<version>_all.deb"
@@ -80,12 +81,7 @@ echo "ok   apt install resolves its dependencies"
 # Xvfb picks a free display itself and writes its number once it listens.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display"
+wait_for_start "$xvfb_pid" "$work/display" "$work/xvfb.log" Xvfb
 export DISPLAY=:$(cat "$work/display")
 
 home=$work/home
