@@ -10,6 +10,8 @@
 #   dist/orvessa-signing-key.asc         and the public key that made it
 #   dist/winget/                         the Windows Package Manager manifest
 #                                        of the setup (version 1.12.0)
+#   dist/orvessa_<version>_all.deb       the Debian package: the program
+#                                        under Debian's Wine, in the menu
 #
 #   ./release.sh [--site DIR]
 # --site DIR lays the release into the site folder DIR as well (its home
@@ -131,6 +133,10 @@ if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
     >dist/orvessa-signing-key.asc
 fi
 tools/write-winget-manifest.py dist/winget "dist/$setup_name"
+
+# The Debian package, for Linux users: the final program file (signed, when
+# the release is) under Debian's Wine.
+tools/make-deb.sh dist
 
 echo "Release of $(git rev-parse --short HEAD):"
 for file in $(find dist -type f | sort); do

@@ -75,6 +75,9 @@ release_stage() {
     echo "=== release: the package manager's manifest against its schemas"
     timed "release: manifest" /usr/bin/python3 tests/release/winget_manifest_test.py \
       "$build_root/reproducible/first/dist" || failed+=("release manifest")
+    echo "=== release: the Debian package, validated and started from an unpacked root"
+    timed "release: Debian package" tests/release/debian_package_test.sh \
+      "$build_root/reproducible/first/dist" "$build_root/reproducible" || failed+=("release Debian package")
     echo "=== release: laid into the site and served with deploy/"
     timed "release: site" tests/release/published_site_test.sh "$build_root/reproducible" \
       "$build_root/reproducible/first/dist" "$(cat "$build_root/reproducible/signing/fingerprint" 2>/dev/null)" \

@@ -34,6 +34,7 @@ stop() {
   [ -z "$tsa_pid" ] || { kill "$tsa_pid" 2>/dev/null; wait "$tsa_pid" 2>/dev/null; } || true
 }
 trap stop EXIT
+source "$root/tests/release/wait_for_start.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Orvessa test signer" \
@@ -137,12 +138,7 @@ verify_timestamp() {  # FILE
 ! verify_timestamp "${clones[1]}/dist/orvessa.exe" || fail "a signature without a time stamp passes the time-stamp check"
 python3 "$root/tests/release/timestamp_server.py" "$keys/tsa" 2>"$keys/tsa/server.log" &
 tsa_pid=$!
-for _ in $(seq 300); do
-  [ -s "$keys/tsa/address" ] && break
-  kill -0 "$tsa_pid" 2>/dev/null || { cat "$keys/tsa/server.log"; fail "the time-stamp server did not start"; }
-  sleep 0.1
-done
-[ -s "$keys/tsa/address" ] || fail "the time-stamp server gave no address"
+wait_for_start "$tsa_pid" "$keys/tsa/address" "$keys/tsa/server.log" "the time-stamp server"
 (cd "$first" && BUILD_ROOT= ORVESSA_SIGN_TIMESTAMP_URL=$(cat "$keys/tsa/address") ./release.sh) \
   >"$first/timestamped-release.log" 2>&1 \
   || { tail -n 30 "$first/timestamped-release.log"; fail "signed release with a time stamp"; }
