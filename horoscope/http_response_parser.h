@@ -4,8 +4,8 @@
 // outcome is the same. It skips "100 Continue" answers, enforces the line
 // length limit, and finds the body's end by Content-Length, by the chunked
 // coding (extensions ignored, trailers counted with the headers and then
-// discarded) or by the close
-// of the connection, as RFC 9112 section 6 prescribes.
+// discarded) or by the close of the connection, as RFC 9112 section 6
+// prescribes.
 
 #include <cstddef>
 #include <cstdint>

@@ -218,37 +218,43 @@ bool Inheritable(std::intptr_t handle) {
 #endif
 }
 
-TEST(SocketInheritance, NoSocketIsInherited) {
+// Both ends of a connection over loopback.
+struct LoopbackConnection {
   LoopbackListener listener;
-  ASSERT_TRUE(listener.Listen(0));
-  TcpSocket connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
-  ASSERT_TRUE(connected.IsOpen());
-  TcpSocket accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
-  ASSERT_TRUE(accepted.IsOpen());
-  EXPECT_FALSE(Inheritable(listener.Handle()));
-  EXPECT_FALSE(Inheritable(connected.Handle()));
-  EXPECT_FALSE(Inheritable(accepted.Handle()));
+  TcpSocket connected, accepted;
+
+  // False when either end did not come.
+  bool Open() {
+    if (!listener.Listen(0)) return false;
+    connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
+    accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
+    return connected.IsOpen() && accepted.IsOpen();
+  }
+};
+
+TEST(SocketInheritance, NoSocketIsInherited) {
+  LoopbackConnection connection;
+  ASSERT_TRUE(connection.Open());
+  EXPECT_FALSE(Inheritable(connection.listener.Handle()));
+  EXPECT_FALSE(Inheritable(connection.connected.Handle()));
+  EXPECT_FALSE(Inheritable(connection.accepted.Handle()));
 }
 
 // Urgent (out-of-band) data comes inline, in its place among the other
 // bytes: none is held apart where an ordinary read never takes it.
 TEST(SocketUrgentData, ComesInlineWithTheOtherBytes) {
-  LoopbackListener listener;
-  ASSERT_TRUE(listener.Listen(0));
-  TcpSocket connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
-  ASSERT_TRUE(connected.IsOpen());
-  TcpSocket accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
-  ASSERT_TRUE(accepted.IsOpen());
-  using socket_platform::Native;
-  ASSERT_EQ(::send(Native(accepted.Handle()), "ab", 2, 0), 2);
-  ASSERT_EQ(::send(Native(accepted.Handle()), "!", 1, MSG_OOB), 1);
-  ASSERT_EQ(::send(Native(accepted.Handle()), "cd", 2, 0), 2);
+  LoopbackConnection connection;
+  ASSERT_TRUE(connection.Open());
+  const socket_platform::NativeSocket server = socket_platform::Native(connection.accepted.Handle());
+  ASSERT_EQ(::send(server, "ab", 2, 0), 2);
+  ASSERT_EQ(::send(server, "!", 1, MSG_OOB), 1);
+  ASSERT_EQ(::send(server, "cd", 2, 0), 2);
   std::string received;
   char buffer[16];
   const SteadyTime deadline = std::chrono::steady_clock::now() + 5s;
   while (received.size() < 5) {
     std::size_t got = 0;
-    if (connected.Receive(buffer, got, deadline) != TcpSocket::ReceiveResult::kData) break;
+    if (connection.connected.Receive(buffer, got, deadline) != TcpSocket::ReceiveResult::kData) break;
     received.append(buffer, got);
   }
   EXPECT_EQ(received, "ab!cd");
