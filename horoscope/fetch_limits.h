@@ -11,8 +11,9 @@
 // before its line feed (its carriage return counted) makes the fetch fail.
 inline constexpr std::size_t kMaxHttpLineLength = 16384;
 
-// All status and header lines of one answer together (interim "100
-// Continue" blocks included): a server cannot fill memory with headers.
+// All status, header and trailer lines of one answer together (interim
+// "100 Continue" blocks included): a server cannot fill memory with
+// headers, nor hold the fetch to its time bound with endless trailers.
 inline constexpr std::size_t kMaxHttpHeaderBytes = 1024 * 1024;
 
 struct FetchLimits {

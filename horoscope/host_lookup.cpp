@@ -13,6 +13,7 @@
 // resolver says so at once, and so does the fetch.
 #include "host_lookup.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,19 @@ struct HostLookup::Answers {
 };
 
 namespace {
+
+std::atomic<int> lookupsRunning{0};
+
+// Takes one of the kMaxLookupsRunning places; false when all are taken.
+bool TakeLookupPlace() {
+  int running = lookupsRunning.load();
+  while (running < kMaxLookupsRunning) {
+    if (lookupsRunning.compare_exchange_weak(running, running + 1)) return true;
+  }
+  return false;
+}
+
+void LeaveLookupPlace() { lookupsRunning.fetch_sub(1); }
 
 // family: AF_INET6, AF_INET, or AF_UNSPEC with AI_NUMERICHOST in flags to
 // take only a numeric address, which the system turns into itself without
@@ -66,6 +80,8 @@ std::vector<std::string> LookUpWithSystem(const std::string& host, AddressFamily
   return AskTheSystem(host, family == AddressFamily::kIpv6 ? AF_INET6 : AF_INET, 0);
 }
 
+int LookupsRunning() { return lookupsRunning.load(); }
+
 HostLookup::HostLookup(const std::string& host, FamilyLookup lookup, SteadyTime deadline)
     : answers_(std::make_shared<Answers>()), deadline_(deadline) {
   // A numeric address needs no lookup, and no thread to wait for.
@@ -84,6 +100,10 @@ HostLookup::HostLookup(const std::string& host, FamilyLookup lookup, SteadyTime 
       (family == AddressFamily::kIpv6 ? answers->ipv6Came : answers->ipv4Came) = std::chrono::steady_clock::now();
       answers->changed.notify_all();
     };
+    if (!TakeLookupPlace()) {
+      answer({});  // too many still hang: that family has nothing
+      continue;
+    }
     const bool started = RunDetached([answer, lookup, host, family] {
       std::vector<std::string> addresses;
       try {
@@ -92,8 +112,12 @@ HostLookup::HostLookup(const std::string& host, FamilyLookup lookup, SteadyTime 
         // out of memory, say: the same as a name that does not resolve
       }
       answer(std::move(addresses));
+      LeaveLookupPlace();
     });
-    if (!started) answer({});  // no thread to be had: that family has nothing
+    if (!started) {
+      LeaveLookupPlace();
+      answer({});  // no thread to be had: that family has nothing
+    }
   }
 }
 

@@ -26,6 +26,17 @@ using FamilyLookup = std::function<std::vector<std::string>(const std::string& h
 // order the system gives them (its address selection rules).
 std::vector<std::string> LookUpWithSystem(const std::string& host, AddressFamily family);
 
+// At most this many lookups run at once in the process, four fetches'
+// worth. Each fetch against a resolver that never answers leaves its two
+// lookups running for as long as the resolver takes; clicks on the button
+// must not pile up threads without end. While this many still run, a new
+// lookup answers nothing at once, without asking; as they end, lookups
+// work again.
+inline constexpr int kMaxLookupsRunning = 8;
+
+// How many lookups run now, in the whole process.
+int LookupsRunning();
+
 // The two lookups of one name under way, and their answers as they come,
 // for the connect race: IPv6 first when both are in.
 class HostLookup : public AddressSource {
@@ -33,7 +44,8 @@ class HostLookup : public AddressSource {
   // Starts both lookups, each on a thread of its own; a numeric host is
   // its own address and needs no lookup. An answer that comes after
   // deadline is thrown away, and a lookup still running then is left to
-  // finish alone.
+  // finish alone. A lookup that finds kMaxLookupsRunning running answers
+  // nothing.
   HostLookup(const std::string& host, FamilyLookup lookup, SteadyTime deadline);
   HostLookup(const HostLookup&) = delete;
   HostLookup& operator=(const HostLookup&) = delete;

@@ -28,6 +28,10 @@ std::optional<std::uint64_t> ParseDigits(std::string_view text, std::size_t maxD
   return value;
 }
 
+// An interim answer (1xx): its header block is all of it, and the final
+// answer to the same request follows on the connection.
+bool IsInterim(int statusCode) { return statusCode >= 100 && statusCode <= 199; }
+
 // Decimal, as Content-Length and the status code: 19 digits always fit.
 std::optional<std::uint64_t> ParseDecimal(std::string_view text) { return ParseDigits(text, 19, 10); }
 
@@ -120,7 +124,7 @@ HttpResponseParser::State HttpResponseParser::FeedEndOfStream() {
 
 bool HttpResponseParser::ConnectionReusable() const {
   if (state_ != State::kComplete || closed_ || extraBytes_ || lengthAndChunked_ ||
-      framing_ == Framing::kUntilClose) {
+      framing_ == Framing::kUntilClose || IsInterim(statusCode_)) {
     return false;
   }
   bool keepAliveAsked = false;
@@ -168,15 +172,19 @@ bool HttpResponseParser::TakeLine(std::string_view bytes, std::size_t& used, std
   return true;
 }
 
+// Adds a status, header or trailer line to the answer's total; false, and
+// the answer failed, once the total passes its bound.
+bool HttpResponseParser::CountHeaderLine(std::string_view line) {
+  headerBytes_ += line.size() + 1;
+  if (headerBytes_ <= kMaxHttpHeaderBytes) return true;
+  Fail();
+  return false;
+}
+
 std::size_t HttpResponseParser::ParseLines(std::string_view bytes) {
   std::size_t used = 0;
   std::string_view line;
-  if (!TakeLine(bytes, used, line)) return used;
-  headerBytes_ += line.size() + 1;
-  if (headerBytes_ > kMaxHttpHeaderBytes) {
-    Fail();
-    return used;
-  }
+  if (!TakeLine(bytes, used, line) || !CountHeaderLine(line)) return used;
   if (state_ == State::kStatusLine) {
     // A stray empty line before the status line (say, after the previous
     // answer's body) is no status line.
@@ -238,7 +246,7 @@ void HttpResponseParser::OnHeaderBlockEnd() {
 // Interim answers, 204 and 304 end with their header block, whatever
 // their headers announce (RFC 9112 section 6.3).
 bool HttpResponseParser::AnswerHasNoBody() const {
-  return (statusCode_ >= 100 && statusCode_ <= 199) || statusCode_ == 204 || statusCode_ == 304;
+  return IsInterim(statusCode_) || statusCode_ == 204 || statusCode_ == 304;
 }
 
 // Where the body ends: Transfer-Encoding first, then Content-Length, else
@@ -274,15 +282,17 @@ void HttpResponseParser::ChooseBodyFraming() {
   }
   framing_ = Framing::kLength;
   remaining_ = *given.contentLength;
-  // Room for the whole body at once (it is under the cap): a large page
-  // is then copied once, not again at every growth of the text.
-  body_.reserve(static_cast<std::size_t>(remaining_));
+  // Room for the whole body at once (it is under the cap), and the one
+  // byte that BodyRoom offers past its end: a large page is then copied
+  // once, not again at every growth of the text.
+  body_.reserve(static_cast<std::size_t>(remaining_) + 1);
   if (remaining_ == 0) Complete();
 }
 
 std::span<char> HttpResponseParser::BodyRoom(std::size_t atMost) {
   if (state_ != State::kBody || framing_ != Framing::kLength || closed_ || remaining_ == 0) return {};
   std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, atMost));
+  if (room == remaining_) ++room;  // the byte after the body, if one came
   roomStart_ = body_.size();
   roomGiven_ = true;
   // Within the capacity reserved for the whole body: no reallocation.
@@ -294,6 +304,11 @@ HttpResponseParser::State HttpResponseParser::BodyReceived(std::size_t filled) {
   if (!roomGiven_) return state_;
   roomGiven_ = false;
   filled = std::min(filled, body_.size() - roomStart_);
+  if (filled > remaining_) {
+    // Bytes came after the body: they belong to no answer of ours.
+    extraBytes_ = true;
+    filled = static_cast<std::size_t>(remaining_);
+  }
   body_.resize(roomStart_ + filled);
   remaining_ -= filled;
   if (remaining_ == 0) Complete();
@@ -339,8 +354,9 @@ std::size_t HttpResponseParser::ParseBody(std::string_view bytes) {
       }
       return used;
     case ChunkPart::kTrailers:
-      // Trailer fields are read and dropped: nothing in them matters to a page.
-      if (TakeLine(bytes, used, line) && line.empty()) Complete();
+      // Trailer fields are read and dropped: nothing in them matters to a
+      // page. They count with the headers, so that their number is bounded.
+      if (TakeLine(bytes, used, line) && CountHeaderLine(line) && line.empty()) Complete();
       return used;
   }
   return bytes.size();

@@ -3,8 +3,9 @@
 // out. The answer may arrive in any slicing, byte by byte included, and the
 // outcome is the same. It skips "100 Continue" answers, enforces the line
 // length limit, and finds the body's end by Content-Length, by the chunked
-// coding (extensions ignored, trailers read and discarded) or by the close
-// of the connection, as RFC 9112 section 6 prescribes.
+// coding (extensions ignored, trailers counted with the headers and then
+// discarded) or by the close of the connection, as RFC 9112 section 6
+// prescribes.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,11 @@ class HttpResponseParser {
   // Room at the end of a body of known length (Content-Length) for at most
   // atMost bytes read straight from the connection, so that they need no
   // copy; empty when the parser is anywhere else, and the bytes go to Feed.
-  // BodyReceived must follow, before any other call, with how much of the
-  // room was filled (0 when nothing came).
+  // When the rest of the body fits, the room holds one byte more: a read
+  // that ends the body then takes a byte that followed it, as a read
+  // through Feed would, and the connection is not reused. BodyReceived
+  // must follow, before any other call, with how much of the room was
+  // filled (0 when nothing came).
   std::span<char> BodyRoom(std::size_t atMost);
   State BodyReceived(std::size_t filled);
 
@@ -65,8 +69,9 @@ class HttpResponseParser {
   bool BodyEndsAtClose() const { return headersComplete_ && framing_ == Framing::kUntilClose; }
 
   // The connection may carry the next request: the answer is complete, its
-  // end was known without a close, it did not ask for a close, gave not both
-  // Content-Length and chunked, and nothing followed it.
+  // end was known without a close, it is a final answer (after an interim
+  // 1xx other than 100 the final one may still come), it did not ask for a
+  // close, gave not both Content-Length and chunked, and nothing followed it.
   bool ConnectionReusable() const;
 
  private:
@@ -79,6 +84,7 @@ class HttpResponseParser {
   void OnStatusLine(std::string_view line);
   void OnHeaderLine(std::string_view line);
   void OnHeaderBlockEnd();
+  bool CountHeaderLine(std::string_view line);
   bool AnswerHasNoBody() const;
   void ChooseBodyFraming();
   void OnChunkSizeLine(std::string_view line);
@@ -92,7 +98,7 @@ class HttpResponseParser {
   int statusCode_ = -1;
   bool http10_ = false;
   std::vector<HttpHeader> headers_;
-  std::size_t headerBytes_ = 0;  // of all status and header lines so far
+  std::size_t headerBytes_ = 0;  // of all status, header and trailer lines so far
   std::string line_;  // the line being gathered across Feed calls
   bool lineHandedOut_ = false;  // line_ holds a line already handed out
   Framing framing_ = Framing::kNone;

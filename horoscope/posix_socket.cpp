@@ -30,6 +30,11 @@ bool MakeNonBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+bool ReadUrgentDataInline(int fd) {
+  int yes = 1;
+  return setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &yes, sizeof yes) == 0;
+}
+
 }  // namespace
 
 bool Started() { return true; }
@@ -45,7 +50,7 @@ bool RunDetached(std::function<void()> work) {
 
 std::intptr_t NonBlockingOrClosed(int fd) {
   if (fd < 0) return kNoSocket;
-  if (!MakeNonBlocking(fd)) {
+  if (!MakeNonBlocking(fd) || !ReadUrgentDataInline(fd)) {
     ::close(fd);
     return kNoSocket;
   }
@@ -78,7 +83,9 @@ Readiness WaitForAny(std::span<const std::intptr_t> handles, Direction direction
       return Readiness::kReady;
     }
     if (ready < 0 && errno != EINTR) return Readiness::kError;
-    if (ready == 0 && std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
+    // Every pass, an interrupted one too: signals that keep coming must not
+    // hold the wait past its deadline.
+    if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
   }
 }
 

@@ -73,6 +73,17 @@ ConnectStart StartConnect(const std::string& numericAddress, std::uint16_t port,
 
 }  // namespace
 
+const TransferCalls socket_platform::kSystemCalls = {
+    [](std::intptr_t handle, std::span<char> into) -> std::ptrdiff_t {
+      return ::recv(Native(handle), into.data(), ClampedLength(into.size()), 0);
+    },
+    [](std::intptr_t handle, std::string_view bytes) -> std::ptrdiff_t {
+      return ::send(Native(handle), bytes.data(), ClampedLength(bytes.size()), kSendFlags);
+    },
+    WaitUntilReady,
+    LastErrorKind,
+};
+
 void AttemptOrder::Add(const std::vector<std::string>& numericAddresses) {
   for (const std::string& address : numericAddresses) {
     if (!anyAdded_) firstIsIpv6_ = IsIpv6(address);
@@ -148,13 +159,24 @@ TcpSocket TcpSocket::ConnectToFirstThatAnswers(AddressSource& addresses, std::ui
   return {};
 }
 
-bool TcpSocket::SendAll(std::string_view bytes, SteadyTime deadline) {
+bool TcpSocket::SendAll(std::string_view bytes, SteadyTime deadline) { return SendAll(bytes, deadline, kSystemCalls); }
+
+TcpSocket::ReceiveResult TcpSocket::Receive(std::span<char> into, std::size_t& received, SteadyTime deadline) {
+  return Receive(into, received, deadline, kSystemCalls);
+}
+
+// Each loop below looks at its deadline on every pass, not only when a wait
+// times out: a wait may keep ending at once (on Windows, a socket that
+// holds urgent data unread stays in select()'s exception set while recv
+// says it would block), and the loop would then never end.
+bool TcpSocket::SendAll(std::string_view bytes, SteadyTime deadline, const TransferCalls& calls) {
   while (!bytes.empty()) {
-    auto sent = ::send(Native(handle_), bytes.data(), ClampedLength(bytes.size()), kSendFlags);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::ptrdiff_t sent = calls.send(handle_, bytes);
     if (sent > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (sent < 0 && LastErrorKind() == LastError::kTryAgain) {
-      if (WaitUntilReady(handle_, Direction::kWrite, deadline) != Readiness::kReady) return false;
+    } else if (sent < 0 && calls.lastErrorKind() == LastError::kTryAgain) {
+      if (calls.waitUntilReady(handle_, Direction::kWrite, deadline) != Readiness::kReady) return false;
     } else {
       return false;
     }
@@ -162,17 +184,19 @@ bool TcpSocket::SendAll(std::string_view bytes, SteadyTime deadline) {
   return true;
 }
 
-TcpSocket::ReceiveResult TcpSocket::Receive(std::span<char> into, std::size_t& received, SteadyTime deadline) {
+TcpSocket::ReceiveResult TcpSocket::Receive(std::span<char> into, std::size_t& received, SteadyTime deadline,
+                                            const TransferCalls& calls) {
   received = 0;
   while (true) {
-    auto got = ::recv(Native(handle_), into.data(), ClampedLength(into.size()), 0);
+    if (std::chrono::steady_clock::now() >= deadline) return ReceiveResult::kTimedOut;
+    std::ptrdiff_t got = calls.receive(handle_, into);
     if (got > 0) {
       received = static_cast<std::size_t>(got);
       return ReceiveResult::kData;
     }
     if (got == 0) return ReceiveResult::kClosed;
-    if (LastErrorKind() != LastError::kTryAgain) return ReceiveResult::kError;
-    switch (WaitUntilReady(handle_, Direction::kRead, deadline)) {
+    if (calls.lastErrorKind() != LastError::kTryAgain) return ReceiveResult::kError;
+    switch (calls.waitUntilReady(handle_, Direction::kRead, deadline)) {
       case Readiness::kTimedOut:
         return ReceiveResult::kTimedOut;
       case Readiness::kError:

@@ -17,6 +17,10 @@
 
 #include "steady_time.h"
 
+namespace socket_platform {
+struct TransferCalls;
+}
+
 // Whether a numeric address, as the lookups and the address lists give
 // them, is an IPv6 one: only those hold a colon.
 inline bool IsIpv6(const std::string& numericAddress) { return numericAddress.find(':') != std::string::npos; }
@@ -97,6 +101,11 @@ class TcpSocket {
   // Puts what arrived (at most into.size() bytes) at the start of into and
   // its length in received, waiting until deadline for the first byte.
   ReceiveResult Receive(std::span<char> into, std::size_t& received, SteadyTime deadline);
+
+  // The same two through other system calls than the system's own: a test's.
+  bool SendAll(std::string_view bytes, SteadyTime deadline, const socket_platform::TransferCalls& calls);
+  ReceiveResult Receive(std::span<char> into, std::size_t& received, SteadyTime deadline,
+                        const socket_platform::TransferCalls& calls);
 
   // Looks, waiting one millisecond, whether the peer has closed (or reset)
   // the connection, or sent bytes nobody asked for; either way the

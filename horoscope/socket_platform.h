@@ -6,9 +6,11 @@
 // algorithms over them (the race of connects with its time bound, sending,
 // receiving) live once, in socket.cpp.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "steady_time.h"
 
@@ -48,11 +50,14 @@ bool Started();
 // be started. work must not throw.
 bool RunDetached(std::function<void()> work);
 
-// A TCP socket of the family, not inherited by child processes and in
-// non-blocking mode; kNoSocket on failure.
+// A TCP socket of the family, not inherited by child processes, in
+// non-blocking mode and with urgent data read inline; kNoSocket on failure.
 std::intptr_t OpenStreamSocket(int family);
-// A socket made elsewhere (accepted, say) in non-blocking mode, or closed
-// and kNoSocket when that cannot be set.
+// A socket made elsewhere (accepted, say) in non-blocking mode and with
+// urgent (out-of-band) data read inline, as ordinary bytes, or closed and
+// kNoSocket when that cannot be set. Inline, urgent data cannot sit apart
+// from the stream: on Windows, a socket holding it unread stays in
+// select()'s exception set while recv says it would block.
 std::intptr_t NonBlockingOrClosed(NativeSocket socket);
 void CloseSocket(std::intptr_t handle);
 
@@ -96,5 +101,18 @@ enum class LastError {
 };
 // What the last failed socket call of this thread meant.
 LastError LastErrorKind();
+
+// What sending and receiving ask of the system. The socket core's loops go
+// through this table, so that a test can play a system that behaves as only
+// real Windows does; kSystemCalls is the system's own.
+struct TransferCalls {
+  // recv and send: how many bytes moved, 0 when the peer has closed (recv),
+  // or less than 0 on failure, which lastErrorKind then tells.
+  std::ptrdiff_t (*receive)(std::intptr_t handle, std::span<char> into);
+  std::ptrdiff_t (*send)(std::intptr_t handle, std::string_view bytes);
+  Readiness (*waitUntilReady)(std::intptr_t handle, Direction direction, SteadyTime deadline);
+  LastError (*lastErrorKind)();
+};
+extern const TransferCalls kSystemCalls;
 
 }  // namespace socket_platform

@@ -62,7 +62,9 @@ bool RunDetached(std::function<void()> work) {
 std::intptr_t NonBlockingOrClosed(SOCKET s) {
   if (s == INVALID_SOCKET) return kNoSocket;
   u_long yes = 1;
-  if (ioctlsocket(s, FIONBIO, &yes) != 0) {
+  BOOL urgentInline = TRUE;
+  if (ioctlsocket(s, FIONBIO, &yes) != 0 ||
+      setsockopt(s, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char*>(&urgentInline), sizeof urgentInline) != 0) {
     closesocket(s);
     return kNoSocket;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -217,6 +218,23 @@ TEST(HoroscopeFetchConnection, FailingStatusKeepsTheConnection) {
   EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
   EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "fine");
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
+// An interim answer other than "100 Continue" fails the fetch, and the
+// final answer to its request may still come on that connection. Here it
+// comes late, once a next request is there, so that a client that kept the
+// connection would read it as the next page.
+TEST(HoroscopeFetchConnection, AfterAnEarlyHintsAnswerTheNextFetchGetsItsOwnPage) {
+  ScriptedServer server({{ExpectRequest(), Send("HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"),
+                          ExpectRequest(), Send(Ok("first"))},
+                         {ExpectRequest(), Send(Ok("second"))}});
+  HoroscopeFetch fetch(server.Address(), TestLimits());
+  EXPECT_EQ(fetch.FetchHoroscopePage("aries.html"), "");
+  EXPECT_TRUE(server.WaitUntilClosed(0, 5s));  // the client gave the connection up
+  EXPECT_EQ(fetch.FetchHoroscopePage("leo.html"), "second");
+  EXPECT_EQ(server.ConnectionsAccepted(), 2);
+  EXPECT_EQ(server.Received(0), RequestFor("aries.html", HostOf(server)));
+  EXPECT_EQ(server.Received(1), RequestFor("leo.html", HostOf(server)));
 }
 
 TEST(HoroscopeFetchConnection, FailingStatusWithABodyUntilCloseIsNotWaitedFor) {
@@ -433,6 +451,87 @@ TEST(HoroscopeFetchLookups, AnAnswerThatComesWhileTheConnectsRaceJoinsThem) {
   EXPECT_EQ(server.ConnectionsAccepted(), 1);
 }
 
+// A resolver that hangs until the test lets it answer (or until it goes),
+// and counts the questions it is asked. The lookups it hands out own what
+// they use, since they outlive their fetches.
+class HeldResolver {
+ public:
+  HeldResolver() = default;
+  HeldResolver(const HeldResolver&) = delete;
+  HeldResolver& operator=(const HeldResolver&) = delete;
+  ~HeldResolver() { Answer(); }
+
+  FamilyLookup Lookup() const {
+    return [state = state_](const std::string&, AddressFamily family) {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      ++state->asked;
+      state->changed.notify_all();
+      state->changed.wait(lock, [&state] { return state->answering; });
+      return family == AddressFamily::kIpv4 ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+    };
+  }
+  bool WaitUntilAsked(int times) const {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, 10s, [this, times] { return state_->asked == times; });
+  }
+  int Asked() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->asked;
+  }
+  void Answer() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->answering = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answering = false;
+    int asked = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Looks every millisecond, for at most 10 s, until no lookup runs.
+bool WaitUntilNoLookupRuns() {
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    if (LookupsRunning() == 0) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(HoroscopeFetchLookups, WhileAsManyLookupsAsAllowedHangTheNextFailsAtOnce) {
+  // Those of earlier tests end soon after their tests did.
+  ASSERT_TRUE(WaitUntilNoLookupRuns());
+  ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
+  HeldResolver resolver;
+  const std::string base = "http://horoscope.test:" + std::to_string(server.Port());
+  FetchLimits hasty = TestLimits();
+  hasty.lookupTimeout = 100ms;
+  HoroscopeFetch clicks(base, hasty, resolver.Lookup());
+  // Each fetch leaves its two lookups hanging: four fetches' worth.
+  for (int i = 0; i < kMaxLookupsRunning / 2; ++i) EXPECT_EQ(clicks.FetchHoroscopePage("aries.html"), "");
+  ASSERT_TRUE(resolver.WaitUntilAsked(kMaxLookupsRunning));
+  EXPECT_EQ(LookupsRunning(), kMaxLookupsRunning);
+
+  // A fetch that would wait long for its lookups gets none, and ends at once.
+  HoroscopeFetch patient(base, TestLimits(), resolver.Lookup());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(patient.FetchHoroscopePage("aries.html"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, TestLimits().lookupTimeout);
+  EXPECT_EQ(resolver.Asked(), kMaxLookupsRunning);
+
+  // Once the slow resolver's old lookups end, it is asked again, and answers.
+  resolver.Answer();
+  ASSERT_TRUE(WaitUntilNoLookupRuns());
+  EXPECT_EQ(patient.FetchHoroscopePage("aries.html"), "hello");
+  EXPECT_EQ(resolver.Asked(), kMaxLookupsRunning + 2);
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
 TEST(HoroscopeFetchConnection, HostThatDoesNotResolve) {
   ScriptedServer server({{ExpectRequest(), Send(Ok("hello"))}});
   struct Asked {
@@ -618,6 +717,7 @@ TEST(HoroscopeFetchLimits, TheProgramsBounds) {
   EXPECT_EQ(kDefaultFetchLimits.connectAttemptDelay, 250ms);
   EXPECT_EQ(kDefaultFetchLimits.maxBodyBytes, 8u * 1024 * 1024);
   EXPECT_EQ(kMaxHttpLineLength, 16384u);
+  EXPECT_EQ(kMaxLookupsRunning, 8);
 }
 
 struct CapCase;

@@ -92,8 +92,9 @@ const ParserCase kCases[] = {
      false, {State::kComplete, 200, "ok", true}},
     {"TwoContinues", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 NF\r\nContent-Length: 1\r\n\r\nx",
      false, {State::kComplete, 404, "x", true}},
+    // Its final answer may still come: the connection is not reused.
     {"OtherInformationalIsTheAnswer", "HTTP/1.1 101 Switching\r\n\r\n", false,
-     {State::kComplete, 101, "", true}},
+     {State::kComplete, 101, "", false}},
     {"StatusWithoutNumber", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx", false,
      {State::kComplete, -1, "x", true}},
     {"StatusNotDecimal", "HTTP/1.1 2O0 OK\r\nContent-Length: 1\r\n\r\nx", false,
@@ -175,6 +176,17 @@ const ParserCase kCases[] = {
      {State::kFailed, 200, "", false}},
     {"ManyHeaderLinesUnderTheTotal", "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes / 2) + "Content-Length: 0\r\n\r\n",
      false, {State::kComplete, 200, "", true}},
+    {"ManyTrailerLinesOverTheTotal",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n" +
+         ManyHeaders(kMaxHttpHeaderBytes + 10000) + "\r\n",
+     false, {State::kFailed, 200, "hello", false}},
+    {"HeadersAndTrailersTogetherOverTheTotal",
+     "HTTP/1.1 200 OK\r\n" + ManyHeaders(kMaxHttpHeaderBytes / 2) + "Transfer-Encoding: chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n" + ManyHeaders(kMaxHttpHeaderBytes / 2 + 2000) + "\r\n",
+     false, {State::kFailed, 200, "hello", false}},
+    {"TrailerLinesUnderTheTotal",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n" + ManyHeaders(20000) + "\r\n",
+     false, {State::kComplete, 200, "hello", true}},
     {"ChunkSizeLineOverTheLimit",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(16382, 'e') + "\r\nx\r\n0\r\n\r\n",
      false, {State::kFailed, 200, "", false}},
@@ -219,26 +231,29 @@ TEST_P(ParserSlicing, CutInTwoAtEveryPoint) {
 }
 
 // As the client reads: whenever the parser offers room in the body, the
-// next bytes go straight there, in rooms of roomSize at most; otherwise
-// slices of feedSize go to Feed. A close comes after an offered room that
-// stayed empty, as when the receive into it saw the close.
-Outcome ParseThroughBodyRoom(const ParserCase& c, std::size_t roomSize, std::size_t feedSize) {
+// next bytes go straight there, as many as the room holds; otherwise a read
+// of at most feedSize bytes goes to Feed. A read takes only what has
+// arrived: the bytes come in two parts, the second once the first is read.
+// Reading stops when the answer is over, as the client's does, so bytes
+// after it count only when the read that ended it took them. A close comes
+// after an offered room that stayed empty, as when the receive into it saw
+// the close.
+Outcome ReadAsTheClient(const ParserCase& c, std::size_t firstPart, std::size_t roomSize, std::size_t feedSize) {
   HttpResponseParser parser(c.maxBody);
-  std::string_view wire = c.answer;
-  while (!wire.empty() && parser.state() != State::kFailed && parser.state() != State::kComplete) {
-    std::span<char> room = parser.BodyRoom(roomSize);
-    if (room.empty()) {
-      std::size_t take = std::min(feedSize, wire.size());
-      parser.Feed(wire.substr(0, take));
-      wire.remove_prefix(take);
-      continue;
+  const std::string_view wire = c.answer;
+  for (std::string_view part : {wire.substr(0, firstPart), wire.substr(firstPart)}) {
+    while (!part.empty() && parser.state() != State::kFailed && parser.state() != State::kComplete) {
+      std::span<char> room = parser.BodyRoom(roomSize);
+      std::size_t take = std::min(room.empty() ? feedSize : room.size(), part.size());
+      if (room.empty()) {
+        parser.Feed(part.substr(0, take));
+      } else {
+        part.copy(room.data(), take);
+        parser.BodyReceived(take);
+      }
+      part.remove_prefix(take);
     }
-    std::size_t take = std::min(room.size(), wire.size());
-    wire.copy(room.data(), take);
-    parser.BodyReceived(take);
-    wire.remove_prefix(take);
   }
-  if (!wire.empty()) parser.Feed(wire);  // what follows the answer
   if (c.closeAfter) {
     parser.BodyRoom(roomSize);
     parser.BodyReceived(0);
@@ -248,9 +263,10 @@ Outcome ParseThroughBodyRoom(const ParserCase& c, std::size_t roomSize, std::siz
 }
 
 TEST_P(ParserSlicing, BodyReadStraightIntoItsRoom) {
+  const ParserCase& c = GetParam();
   for (std::size_t roomSize : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
-    for (std::size_t feedSize : {std::size_t{1}, std::size_t{7}, GetParam().answer.size() + 1}) {
-      EXPECT_EQ(ParseThroughBodyRoom(GetParam(), roomSize, feedSize), GetParam().expected)
+    for (std::size_t feedSize : {std::size_t{1}, std::size_t{7}, c.answer.size() + 1}) {
+      EXPECT_EQ(ReadAsTheClient(c, c.answer.size(), roomSize, feedSize), c.expected)
           << "rooms of " << roomSize << ", slices of " << feedSize;
     }
   }
@@ -258,6 +274,28 @@ TEST_P(ParserSlicing, BodyReadStraightIntoItsRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, ParserSlicing, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
+
+// Bytes that follow a Content-Length body, whether the body's end came
+// through Feed or straight into its room, and however the reads fell: the
+// connection is not reused. The one split left out is the one at the
+// answer's end: what follows then arrives only after the answer is over,
+// when no read of it can see it (the next fetch looks before its request).
+TEST(HttpResponseParserReuse, BytesAfterALengthBodyAreSeenHoweverTheReadsFell) {
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+  for (std::string followedBy : {"", "\n", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nlater"}) {
+    const ParserCase c{"followed", answer + followedBy, false, {State::kComplete, 200, "hello", followedBy.empty()}};
+    for (std::size_t roomSize : {std::size_t{1}, std::size_t{3}, std::size_t{64} << 10}) {
+      for (std::size_t feedSize : {std::size_t{1}, std::size_t{16} << 10}) {
+        for (std::size_t firstPart = 0; firstPart <= c.answer.size(); ++firstPart) {
+          if (!followedBy.empty() && firstPart == answer.size()) continue;
+          ASSERT_EQ(ReadAsTheClient(c, firstPart, roomSize, feedSize), c.expected)
+              << "followed by " << followedBy.size() << " bytes, rooms of " << roomSize << ", reads of "
+              << feedSize << ", first part " << firstPart;
+        }
+      }
+    }
+  }
+}
 
 TEST(HttpResponseParser, KeepsTheFinalAnswersHeadersInOrder) {
   HttpResponseParser parser;

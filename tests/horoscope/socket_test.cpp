@@ -1,6 +1,7 @@
 // The socket layer's own promises: the order in which a connect tries the
-// addresses, the two bounded name lookups, and sockets that no program
-// started from this one inherits.
+// addresses, the two bounded name lookups, sockets that no program started
+// from this one inherits, urgent data read inline, and waits that end at
+// their deadline whatever the system's waits report.
 #include "socket.h"
 
 #include <gtest/gtest.h>
@@ -217,17 +218,109 @@ bool Inheritable(std::intptr_t handle) {
 #endif
 }
 
-TEST(SocketInheritance, NoSocketIsInherited) {
+// Both ends of a connection over loopback.
+struct LoopbackConnection {
   LoopbackListener listener;
-  ASSERT_TRUE(listener.Listen(0));
-  TcpSocket connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
-  ASSERT_TRUE(connected.IsOpen());
-  TcpSocket accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
-  ASSERT_TRUE(accepted.IsOpen());
-  EXPECT_FALSE(Inheritable(listener.Handle()));
-  EXPECT_FALSE(Inheritable(connected.Handle()));
-  EXPECT_FALSE(Inheritable(accepted.Handle()));
+  TcpSocket connected, accepted;
+
+  // False when either end did not come.
+  bool Open() {
+    if (!listener.Listen(0)) return false;
+    connected = ConnectWithin("127.0.0.1", listener.Port(), 5s);
+    accepted = listener.Accept(std::chrono::steady_clock::now() + 5s);
+    return connected.IsOpen() && accepted.IsOpen();
+  }
+};
+
+TEST(SocketInheritance, NoSocketIsInherited) {
+  LoopbackConnection connection;
+  ASSERT_TRUE(connection.Open());
+  EXPECT_FALSE(Inheritable(connection.listener.Handle()));
+  EXPECT_FALSE(Inheritable(connection.connected.Handle()));
+  EXPECT_FALSE(Inheritable(connection.accepted.Handle()));
 }
+
+// Urgent (out-of-band) data comes inline, in its place among the other
+// bytes: none is held apart where an ordinary read never takes it.
+TEST(SocketUrgentData, ComesInlineWithTheOtherBytes) {
+  LoopbackConnection connection;
+  ASSERT_TRUE(connection.Open());
+  const socket_platform::NativeSocket server = socket_platform::Native(connection.accepted.Handle());
+  ASSERT_EQ(::send(server, "ab", 2, 0), 2);
+  ASSERT_EQ(::send(server, "!", 1, MSG_OOB), 1);
+  ASSERT_EQ(::send(server, "cd", 2, 0), 2);
+  std::string received;
+  char buffer[16];
+  const SteadyTime deadline = std::chrono::steady_clock::now() + 5s;
+  while (received.size() < 5) {
+    std::size_t got = 0;
+    if (connection.connected.Receive(buffer, got, deadline) != TcpSocket::ReceiveResult::kData) break;
+    received.append(buffer, got);
+  }
+  EXPECT_EQ(received, "ab!cd");
+}
+
+struct StuckWaitCase;
+void PrintTo(const StuckWaitCase& c, std::ostream* os);
+
+// A system whose wait for a socket ends at once, every time, with
+// waitSays, while the call itself would still block: as real Windows does
+// for a socket with urgent data unread (select puts it in the exception
+// set; recv says it would block). Such a loop must end at its deadline.
+struct StuckWaitCase {
+  const char* name;
+  socket_platform::Direction direction;
+  socket_platform::Readiness waitSays;
+};
+
+const StuckWaitCase kStuckWaits[] = {
+    {"ReceiveWhileTheWaitSaysFailed", socket_platform::Direction::kRead, socket_platform::Readiness::kFailed},
+    {"ReceiveWhileTheWaitSaysReady", socket_platform::Direction::kRead, socket_platform::Readiness::kReady},
+    {"SendWhileTheWaitSaysReady", socket_platform::Direction::kWrite, socket_platform::Readiness::kReady},
+};
+
+// The stuck system's calls. A loop still running long after its deadline
+// is let out with a failure of the wait, so that it fails the test rather
+// than hanging it.
+struct StuckSystem {
+  static constexpr auto kLetOutAfter = 5s;
+  static inline socket_platform::Readiness waitSays;
+  static inline SteadyTime letOutAt;
+  static std::ptrdiff_t WouldBlock(std::intptr_t, std::span<char>) { return -1; }
+  static std::ptrdiff_t SendWouldBlock(std::intptr_t, std::string_view) { return -1; }
+  static socket_platform::LastError TryAgain() { return socket_platform::LastError::kTryAgain; }
+  static socket_platform::Readiness Wait(std::intptr_t, socket_platform::Direction, SteadyTime) {
+    return std::chrono::steady_clock::now() < letOutAt ? waitSays : socket_platform::Readiness::kError;
+  }
+  static constexpr socket_platform::TransferCalls kCalls = {WouldBlock, SendWouldBlock, Wait, TryAgain};
+};
+
+class StuckWait : public testing::TestWithParam<StuckWaitCase> {};
+
+TEST_P(StuckWait, EndsAtTheDeadline) {
+  const StuckWaitCase& c = GetParam();
+  ASSERT_TRUE(socket_platform::Started());
+  // A real socket, never connected, that the stuck system's calls ignore:
+  // only so that closing it closes nothing else.
+  TcpSocket socket(socket_platform::OpenStreamSocket(AF_INET));
+  ASSERT_TRUE(socket.IsOpen());
+  StuckSystem::waitSays = c.waitSays;
+  const auto start = std::chrono::steady_clock::now();
+  StuckSystem::letOutAt = start + StuckSystem::kLetOutAfter;
+  const SteadyTime deadline = start + 100ms;
+  if (c.direction == socket_platform::Direction::kRead) {
+    char buffer[16];
+    std::size_t got = 0;
+    EXPECT_EQ(socket.Receive(buffer, got, deadline, StuckSystem::kCalls), TcpSocket::ReceiveResult::kTimedOut);
+    EXPECT_EQ(got, 0u);
+  } else {
+    EXPECT_FALSE(socket.SendAll("GET", deadline, StuckSystem::kCalls));
+  }
+  EXPECT_LT(Since(start), StuckSystem::kLetOutAfter);  // ended at its deadline, not let out
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, StuckWait, testing::ValuesIn(kStuckWaits),
+                         [](const testing::TestParamInfo<StuckWaitCase>& info) { return info.param.name; });
 
 #ifdef _WIN32
 // Windows 7 before SP1, as its WSASocketW behaves: WSAEINVAL for
@@ -273,5 +366,6 @@ TEST(SocketInheritance, AnotherFailureIsNotTriedAgain) {
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const NegativeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StuckWaitCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
