@@ -75,7 +75,7 @@ release_stage() {
     echo "=== release: the package manager's manifest against its schemas"
     timed "release: manifest" /usr/bin/python3 tests/release/winget_manifest_test.py \
       "$build_root/reproducible/first/dist" || failed+=("release manifest")
-    echo "=== release: laid into the site and served with deploy/"
+    echo "=== release: published on a site served with deploy/, and published over while fetched"
     timed "release: site" tests/release/published_site_test.sh "$build_root/reproducible" \
       "$build_root/reproducible/first/dist" "$(cat "$build_root/reproducible/signing/fingerprint" 2>/dev/null)" \
       || failed+=("release site")
