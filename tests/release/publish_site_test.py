@@ -34,11 +34,13 @@ import tempfile
 import threading
 import unittest
 
+import published_site_answers_test
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PUBLISH = ROOT / "tools" / "publish-site.sh"
 SITE = pathlib.Path(os.environ.get("ORVESSA_SITE", "."))
 ADDRESS = os.environ.get("ORVESSA_ADDRESS", "https://www.orvessa.ru/")
-HOST = "www.orvessa.ru"
+HOST = published_site_answers_test.HOST
 SWITCHED_RELEASES = ["9.0.0.%d" % n for n in range(11, 19)]
 SAME_SIZE_RELEASE = "9.0.0.19"
 ROUNDS = 300
@@ -105,13 +107,7 @@ def snapshot(site):
 
 
 def get(path, **headers):
-    connection = http.client.HTTPConnection("127.0.0.1", int(os.environ["ORVESSA_HTTP_PORT"]), timeout=60)
-    try:
-        connection.request("GET", path, headers=dict({"Host": HOST}, **headers))
-        answer = connection.getresponse()
-        return answer, answer.read()
-    finally:
-        connection.close()
+    return published_site_answers_test.get("http", path, **headers)
 
 
 class Client(threading.Thread):
