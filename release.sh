@@ -8,14 +8,19 @@
 #   dist/SHA256SUMS                      the checksums of the three
 #   dist/SHA256SUMS.asc                  its OpenPGP signature, when signing,
 #   dist/orvessa-signing-key.asc         and the public key that made it
+#   dist/CHANGES.md                      the release notes, this version's
+#                                        at the top
 #   dist/winget/                         the Windows Package Manager manifest
-#                                        of the setup (version 1.12.0)
+#                                        of the setup and the zip (1.12.0)
 #   dist/orvessa_<version>_all.deb       the Debian package: the program
 #                                        under Debian's Wine, in the menu
 #
 #   ./release.sh [--site DIR]
-# --site DIR lays the release into the site folder DIR as well (its home
-# page and DIR/downloads/; sample-site/README.md says how to publish it).
+# --site DIR publishes the release on the site in folder DIR as well
+# (tools/publish-site.sh dist DIR; README, "Publishing").
+#
+# The version is the one at the top of CMakeLists.txt, and CHANGES.md must
+# begin with its notes: without them nothing is built.
 #
 # Signing, each when its variables are set (README, "Releases"):
 #   ORVESSA_SIGN_PKCS12, ORVESSA_SIGN_PASSWORD_FILE  Authenticode signature of
@@ -41,10 +46,14 @@ root=$PWD
 source tools/install-deps.sh
 
 if [ $# -gt 0 ]; then
-  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 orvessa_install_deps
+
+version=$(sed -n 's/^project(Orvessa VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+tools/release_notes.py check "$version" \
+  || { echo "No release of $version without its notes at the top of CHANGES.md."; exit 1; }
 
 [ -z "$(git status --porcelain --untracked-files=no)" ] \
   || echo "Note: the checkout has uncommitted changes; this release is not of a commit alone."
@@ -111,8 +120,7 @@ if [ -n "$sign" ]; then
   done
 fi
 
-version=${setup_name#orvessa-}
-version=${version%-setup.exe}
+[ "$setup_name" = "orvessa-$version-setup.exe" ] || { echo "$setup_name is not of version $version"; exit 1; }
 zip_name=orvessa-$version-portable.zip
 # The read-me as Windows' Notepad reads it best: UTF-8 with a byte order
 # mark, lines ending in CR LF.
@@ -121,7 +129,7 @@ tools/make-portable-zip.py "$ship/$zip_name" orvessa.exe="$ship/orvessa.exe" rea
 
 rm -rf dist
 mkdir dist
-cp "$ship/orvessa.exe" "$ship/$setup_name" "$ship/$zip_name" dist/
+cp "$ship/orvessa.exe" "$ship/$setup_name" "$ship/$zip_name" CHANGES.md dist/
 (cd dist && sha256sum orvessa.exe "$setup_name" "$zip_name" >SHA256SUMS)
 if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
   # The key published beside the signature must be the one that made it.
@@ -132,7 +140,7 @@ if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
   gpg --batch --armor --export-options export-minimal --export "$ORVESSA_GPG_KEY" \
     >dist/orvessa-signing-key.asc
 fi
-tools/write-winget-manifest.py dist/winget "dist/$setup_name"
+tools/write-winget-manifest.py dist/winget dist
 
 # The Debian package, for Linux users: the final program file (signed, when
 # the release is) under Debian's Wine.
@@ -152,6 +160,5 @@ fi
 [ -n "${ORVESSA_GPG_KEY:-}" ] || echo "SHA256SUMS has no signature (no ORVESSA_GPG_KEY)."
 
 if [ -n "$site" ]; then
-  sample-site/lay-release.py "$site" dist
-  echo "Laid into the site at $site (home page and downloads/)."
+  tools/publish-site.sh dist "$site"
 fi

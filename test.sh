@@ -78,7 +78,7 @@ release_stage() {
     echo "=== release: the Debian package, validated and started from an unpacked root"
     timed "release: Debian package" tests/release/debian_package_test.sh \
       "$build_root/reproducible/first/dist" "$build_root/reproducible" || failed+=("release Debian package")
-    echo "=== release: laid into the site and served with deploy/"
+    echo "=== release: published on a site served with deploy/, and published over while fetched"
     timed "release: site" tests/release/published_site_test.sh "$build_root/reproducible" \
       "$build_root/reproducible/first/dist" "$(cat "$build_root/reproducible/signing/fingerprint" 2>/dev/null)" \
       || failed+=("release site")

@@ -2,14 +2,28 @@
 """Writes the Windows Package Manager manifest of a release (./release.sh
 calls it):
 
-    tools/write-winget-manifest.py OUT_DIR SETUP_FILE
+    tools/write-winget-manifest.py OUT_DIR DIST
 
-OUT_DIR gets the three files of a multi-file manifest, version 1.12.0:
-Veltamir.Orvessa.yaml (version), Veltamir.Orvessa.locale.ru-RU.yaml (the
-default locale) and Veltamir.Orvessa.installer.yaml (the setup: its HTTPS
-address and SHA-256, per user, /S, the exit codes and the uninstall entry).
+OUT_DIR gets the three files of a multi-file manifest, version 1.12.0, of
+the release in DIST (the setup, the portable zip and CHANGES.md that
+./release.sh writes there): Veltamir.Orvessa.yaml (version),
+Veltamir.Orvessa.locale.ru-RU.yaml (the default locale, with this
+version's release notes) and Veltamir.Orvessa.installer.yaml (two
+installers: the setup, per user, /S, with the exit codes and the uninstall
+entry; and the zip, whose orvessa.exe winget keeps as a portable program
+run by the command "orvessa"; each with its HTTPS address and SHA-256).
 They go into manifests/v/Veltamir/Orvessa/<version>/ of a fork of
 microsoft/winget-pkgs (README, "The package manager").
+
+One package with two installers rather than a package of its own for the
+zip: the schema gives each installer its own InstallerType, winget tells
+installers of one package apart by type (and lets the user choose one with
+--installer-type), and both are the same program at the same version, so
+the zip as another package would only repeat the description and keep its
+upgrades apart. What belongs to the setup alone (its switches, exit codes
+and the uninstall entry's key as ProductCode) stands in its own entry: a
+portable program that winget installs gets an uninstall entry of winget's
+own, which must not take the setup's key.
 
 What a manifest says of the program (name, publisher, description, home
 page) is read from the top of CMakeLists.txt, where the version record and
@@ -29,6 +43,8 @@ import pathlib
 import re
 import sys
 
+import release_notes
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 IDENTIFIER = "Veltamir.Orvessa"
 LOCALE = "ru-RU"
@@ -37,6 +53,17 @@ MANIFEST_VERSION = "1.12.0"
 # names them. 5, a write that failed (an unwritable or full folder), has no
 # response of its own; diskFull is the nearest the schema offers.
 RETURN_CODES = [(1, "cancelledByUser"), (3, "packageInUse"), (4, "downgrade"), (5, "diskFull")]
+# Windows 7, the oldest system the program's manifest names (its sockets
+# work before Service Pack 1 too).
+MINIMUM_OS_VERSION = "6.1.7600"
+# What the home page says of the program, for the package manager's users.
+DESCRIPTION = ("Orvessa — небольшая программа для Windows. Введите своё имя и дату рождения, имя и "
+               "дату рождения близкого вам человека и нажмите «Прогноз!»: программа покажет вашу "
+               "совместимость по имени и свежий любовный гороскоп на неделю для знаков зодиака вас "
+               "обоих. Гороскопы она берёт с сайта www.orvessa.ru, поэтому нужен интернет.")
+TAGS = ["гороскоп", "астрология", "любовь", "совместимость", "зодиак", "horoscope", "astrology"]
+PORTABLE_PROGRAM = "orvessa.exe"
+PORTABLE_COMMAND = "orvessa"
 
 
 def cmake_setting(name):
@@ -71,12 +98,22 @@ def yaml(lines, schema):
     return "\n".join(out) + "\n"
 
 
-def main(out_dir, setup):
-    out_dir, setup = pathlib.Path(out_dir), pathlib.Path(setup)
-    match = re.fullmatch(r"orvessa-([0-9]+(?:\.[0-9]+){3})-setup\.exe", setup.name)
+def sha256(file):
+    return hashlib.sha256(file.read_bytes()).hexdigest().upper()
+
+
+def main(out_dir, dist):
+    out_dir, dist = pathlib.Path(out_dir), pathlib.Path(dist)
+    setups = sorted(dist.glob("orvessa-*-setup.exe"))
+    match = re.fullmatch(r"orvessa-([0-9]+(?:\.[0-9]+){3})-setup\.exe", setups[0].name) if len(setups) == 1 else None
     if not match:
-        sys.exit("%s: not a setup of ./release.sh (orvessa-<version>-setup.exe)" % setup)
-    version = match.group(1)
+        sys.exit("%s: not a release of ./release.sh (one orvessa-<version>-setup.exe)" % dist)
+    version, setup = match.group(1), setups[0]
+    portable = dist / ("orvessa-%s-portable.zip" % version)
+    try:
+        notes = release_notes.notes_for((dist / "CHANGES.md").read_text(encoding="utf-8"), version)
+    except (release_notes.NotesError, OSError) as error:
+        sys.exit("%s: %s" % (dist / "CHANGES.md", error))
     home = cmake_setting("HomePageAddress").replace("http://", "https://", 1)
     release_date = datetime.datetime.fromtimestamp(int(os.environ["SOURCE_DATE_EPOCH"]),
                                                    datetime.timezone.utc).date().isoformat()
@@ -94,27 +131,40 @@ def main(out_dir, setup):
             (0, "PackageName", cmake_setting("OrvessaProductName")),
             (0, "PackageUrl", home),
             (0, "License", "Proprietary"),
+            (0, "LicenseUrl", home + "license.html"),
             (0, "Copyright", cmake_setting("OrvessaCopyright")),
             (0, "ShortDescription", cmake_setting("OrvessaDescription")),
+            (0, "Description", DESCRIPTION),
             (0, "Moniker", "orvessa"),
+            (0, "Tags", None)] + [(1, "-", tag) for tag in TAGS] + [
+            (0, "ReleaseNotes", "\n".join("- " + item for item in notes)),
+            (0, "ReleaseNotesUrl", "%schanges.html#v%s" % (home, version)),
             (0, "ManifestType", "defaultLocale")] + tail, "defaultLocale"),
         IDENTIFIER + ".installer.yaml": yaml(head + [
             (0, "InstallerLocale", LOCALE),
-            (0, "InstallerType", "nullsoft"),
+            (0, "MinimumOSVersion", MINIMUM_OS_VERSION),
             (0, "Scope", "user"),
-            (0, "InstallModes", None), (1, "-", "interactive"), (1, "-", "silent"),
-            (1, "-", "silentWithProgress"),
-            (0, "InstallerSwitches", None), (1, "Silent", "/S"), (1, "SilentWithProgress", "/S"),
-            (0, "ExpectedReturnCodes", None)] + [
-            line for code, response in RETURN_CODES
-            for line in [(1, "- InstallerReturnCode", code), (2, "ReturnResponse", response)]] + [
-            (0, "UpgradeBehavior", "install"),
-            (0, "ProductCode", uninstall_key()),
             (0, "ReleaseDate", release_date),
             (0, "Installers", None),
             (1, "- Architecture", "x64"),
+            (2, "InstallerType", "nullsoft"),
             (2, "InstallerUrl", home + "downloads/" + setup.name),
-            (2, "InstallerSha256", hashlib.sha256(setup.read_bytes()).hexdigest().upper()),
+            (2, "InstallerSha256", sha256(setup)),
+            (2, "InstallModes", None), (3, "-", "interactive"), (3, "-", "silent"),
+            (3, "-", "silentWithProgress"),
+            (2, "InstallerSwitches", None), (3, "Silent", "/S"), (3, "SilentWithProgress", "/S"),
+            (2, "ExpectedReturnCodes", None)] + [
+            line for code, response in RETURN_CODES
+            for line in [(3, "- InstallerReturnCode", code), (4, "ReturnResponse", response)]] + [
+            (2, "UpgradeBehavior", "install"),
+            (2, "ProductCode", uninstall_key()),
+            (1, "- Architecture", "x64"),
+            (2, "InstallerType", "zip"),
+            (2, "NestedInstallerType", "portable"),
+            (2, "NestedInstallerFiles", None),
+            (3, "- RelativeFilePath", PORTABLE_PROGRAM), (4, "PortableCommandAlias", PORTABLE_COMMAND),
+            (2, "InstallerUrl", home + "downloads/" + portable.name),
+            (2, "InstallerSha256", sha256(portable)),
             (0, "ManifestType", "installer")] + tail, "installer"),
     }
     out_dir.mkdir(parents=True, exist_ok=True)

@@ -25,9 +25,9 @@
 // The version line is a fixed text too: the window has always shown
 // "1.6.0 Build 42 от 18.08.2009", and it is not made from the version
 // record. The record, written once at the top of CMakeLists.txt, is the
-// file's own: file and fixed product version 1.7.0.46 (the project's
-// VERSION) and the product version text "1.5". A new release changes the
-// record there; the line stays as users know it.
+// file's own: file and fixed product version (the project's VERSION) and
+// the product version text "1.5". A new release changes the record there;
+// the line stays as users know it.
 
 namespace FixedTexts {
 

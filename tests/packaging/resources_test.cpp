@@ -78,17 +78,21 @@ class VersionRecord : public ::testing::Test {
   std::vector<char> data_;
 };
 
-TEST_F(VersionRecord, FixedVersionsAre_1_7_0_46) {
+// The project's version, as the top of CMakeLists.txt sets it for every
+// release: the record must carry it, part for part.
+TEST_F(VersionRecord, FixedVersionsAreTheProjectVersion) {
   void* value = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\", &value, &length));
   ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));
-  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(46, 0));
-  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(7, 1));
-  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(46, 0));
+  const DWORD major_minor = MAKELONG(ORVESSA_VERSION_MINOR, ORVESSA_VERSION_MAJOR);
+  const DWORD patch_tweak = MAKELONG(ORVESSA_VERSION_TWEAK, ORVESSA_VERSION_PATCH);
+  EXPECT_EQ(fixed->dwFileVersionMS, major_minor);
+  EXPECT_EQ(fixed->dwFileVersionLS, patch_tweak);
+  EXPECT_EQ(fixed->dwProductVersionMS, major_minor);
+  EXPECT_EQ(fixed->dwProductVersionLS, patch_tweak);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
@@ -105,7 +109,7 @@ TEST_F(VersionRecord, IsRussianInCodePage1251) {
 TEST_F(VersionRecord, TextsReadAsExplorerShowsThem) {
   EXPECT_EQ(Text(L"FileDescription"), kDescription);
   EXPECT_EQ(Text(L"Comments"), kDescription);
-  EXPECT_EQ(Text(L"FileVersion"), L"1.7.0.46");
+  EXPECT_EQ(Text(L"FileVersion"), ORVESSA_FILE_VERSION);
   EXPECT_EQ(Text(L"ProductVersion"), L"1.5");
   EXPECT_EQ(Text(L"InternalName"), L"");
   EXPECT_EQ(Text(L"OriginalFilename"), L"");

@@ -84,7 +84,8 @@ class Served:
         tls.load_cert_chain(certificate, key)
         self.servers[1].socket = tls.wrap_socket(self.servers[1].socket, server_side=True)
         self.address = "http://127.0.0.1:%d" % self.servers[0].server_address[1]
-        self.downloads_address = "https://127.0.0.1:%d/downloads/" % self.servers[1].server_address[1]
+        self.https_address = "https://127.0.0.1:%d/" % self.servers[1].server_address[1]
+        self.downloads_address = self.https_address + "downloads/"
         for server in self.servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
 
@@ -135,10 +136,10 @@ class Keys:
 TYPES = {".exe": "application/vnd.microsoft.portable-executable", ".zip": "application/zip"}
 
 
-def released_site(downloads_address, keys=None):
-    """The home page and downloads as sample-site/lay-release.py writes them
-    for a release of two small files, signed by the release key when keys
-    are given."""
+def released_site(address, keys=None):
+    """The pages and downloads as sample-site/lay-release.py writes them for
+    a release of two small files, signed by the release key when keys are
+    given."""
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         dist = work / "dist"
@@ -148,15 +149,19 @@ def released_site(downloads_address, keys=None):
         (dist / "SHA256SUMS").write_text("".join(
             "%s  %s\n" % (hashlib.sha256((dist / n).read_bytes()).hexdigest(), n)
             for n in ["orvessa-9.9.9.9-setup.exe", "orvessa-9.9.9.9-portable.zip"]))
+        (dist / "CHANGES.md").write_text("## 9.9.9.9\n\n- Первое.\n- Второе.\n\n## 9.9.9.8\n\n- Прежнее.\n",
+                                         encoding="utf-8")
         if keys:
             (dist / "SHA256SUMS.asc").write_bytes(keys.sign("release", (dist / "SHA256SUMS").read_bytes()))
             (dist / "orvessa-signing-key.asc").write_bytes(keys.public_key("release"))
         subprocess.run([sys.executable, str(ROOT / "sample-site" / "lay-release.py"),
-                        "--downloads-address", downloads_address, str(work / "site"), str(dist)],
+                        "--address", address, str(work / "site"), str(dist)],
                        check=True)
         site = work / "site"
         files = {"/": ("text/html; charset=utf-8", (site / "index.html").read_bytes()),
                  "/forecast.png": ("image/png", (site / "forecast.png").read_bytes())}
+        for page in ["changes.html", "license.html"]:
+            files["/" + page] = ("text/html; charset=utf-8", (site / page).read_bytes())
         for file in (site / "downloads").iterdir():
             files["/downloads/" + file.name] = (TYPES.get(file.suffix, "text/plain; charset=utf-8"),
                                                 file.read_bytes())
@@ -185,7 +190,7 @@ class HomePageAndDownloads(unittest.TestCase):
         release key): its exit code and its lines."""
         served = Served(self.keys.certificate, self.keys.tls_key)
         try:
-            served.files.update(released_site(served.downloads_address, self.keys if signed else None))
+            served.files.update(released_site(served.https_address, self.keys if signed else None))
             spoil(served, served.files)
             if options is None:
                 options = ["--cacert", str(self.keys.certificate)]
@@ -214,9 +219,11 @@ class HomePageAndDownloads(unittest.TestCase):
             with self.subTest(signed=signed):
                 code, out = self.check(signed)
                 self.assertEqual(code, 0, out)
-                for path in ["/", "/forecast.png", *downloads, *extra]:
+                for path in ["/", "/forecast.png", "/changes.html", *downloads, *extra]:
                     self.assertIn("ok   %s " % path, out)
         self.assertIn("a good OpenPGP signature of SHA256SUMS by %s" % self.keys.fingerprint["release"], out)
+        self.assertIn("ok   / every link over HTTPS but the horoscope pages'", out)
+        self.assertIn("ok   /changes.html the notes of 9.9.9.9, as the home page shows them (2 items)", out)
 
     def test_what_a_user_would_get_wrong_fails(self):
         setup_name = "orvessa-9.9.9.9-setup.exe"
@@ -256,6 +263,22 @@ class HomePageAndDownloads(unittest.TestCase):
              page(lambda s: (s.downloads_address + setup_name).encode(),
                   lambda s: (s.downloads_address + setup_name).replace("https:", "http:").encode()), None,
              setup, "is linked over plain HTTP"),
+            ("the licence linked over plain HTTP", False,
+             page(lambda s: (s.https_address + "license.html").encode(),
+                  lambda s: (s.https_address + "license.html").replace("https:", "http:").encode()), None,
+             "/", "links over plain HTTP: http://127.0.0.1:"),
+            ("a link relative to the page, plain HTTP on the HTTP page", False,
+             page(lambda s: (s.https_address + "license.html").encode(), lambda s: b"license.html"), None,
+             "/", "links over plain HTTP: license.html"),
+            ("no notes page", False, lambda s, f: f.pop("/changes.html"), None, "/changes.html", "answers 404"),
+            ("the notes page without this release's", False,
+             replace("/changes.html", lambda b: b.replace(b'id="v9.9.9.9"', b'id="v9.9.9.7"')), None,
+             "/changes.html", "has no notes for 9.9.9.9"),
+            ("the home page with other notes than the notes page", False,
+             page(lambda s: "<li>Второе.</li>".encode(), lambda s: "<li>Третье.</li>".encode()), None,
+             "/", "shows other notes for 9.9.9.9 than /changes.html"),
+            ("no notes on the home page", False,
+             page(lambda s: b'<ul id="release-notes">', lambda s: b"<ul>"), None, "/", "shows no release notes"),
             ("an HTTPS certificate the check does not trust", False, lambda s, f: None, [],
              "/downloads/SHA256SUMS", "no answer ([SSL: CERTIFICATE_VERIFY_FAILED]"),
             ("a BAD signature: the release key's, of another file", True,

@@ -3,7 +3,8 @@
 release, over plain HTTP and HTTPS: run by published_site_test.sh, which
 serves the site on loopback and names it in the environment:
 
-  ORVESSA_SITE        the folder served (index.html, downloads/, lov/)
+  ORVESSA_SITE        the folder served (lov/, and current/ the release:
+                      index.html, downloads/, ...)
   ORVESSA_HTTP_PORT   plain HTTP, 127.0.0.1
   ORVESSA_HTTPS_PORT  HTTPS, 127.0.0.1, with the certificate of
   ORVESSA_CACERT      www.orvessa.ru (and 127.0.0.1), made by the test
@@ -60,15 +61,17 @@ def versioned(name):
 
 class PublishedSite(unittest.TestCase):
     def test_what_changes_with_a_release_is_revalidated_and_versioned_files_are_kept(self):
-        downloads = sorted(p.name for p in (SITE / "downloads").iterdir())
+        release = SITE / "current"
+        downloads = sorted(p.name for p in (release / "downloads").iterdir())
         self.assertTrue(any(versioned(n) for n in downloads) and "SHA256SUMS" in downloads, downloads)
-        paths = ["/", "/index.html", "/forecast.png"] + ["/downloads/" + n for n in downloads]
+        paths = ["/", "/index.html", "/changes.html", "/license.html", "/forecast.png"] + \
+            ["/downloads/" + n for n in downloads]
         for scheme in ["http", "https"]:
             for path in paths:
                 with self.subTest(scheme=scheme, path=path):
                     answer, body = get(scheme, path)
                     self.assertEqual(answer.status, 200)
-                    file = SITE / (path.lstrip("/") or "index.html")
+                    file = release / (path.lstrip("/") or "index.html")
                     self.assertEqual(body, file.read_bytes())
                     if versioned(file.name):
                         self.assertEqual(answer.getheader("Cache-Control"), KEEP)
@@ -81,6 +84,8 @@ class PublishedSite(unittest.TestCase):
                         self.assertEqual((again.status, body), (304, b""))
                     if path.startswith("/downloads/"):
                         self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff")
+                    if file.suffix == ".html":
+                        self.assertEqual(answer.getheader("Content-Type"), "text/html; charset=utf-8")
                     if file.suffix == ".exe":
                         self.assertEqual(answer.getheader("Content-Type"),
                                          "application/vnd.microsoft.portable-executable")

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The site as the host publishes it: a release laid into the bundled site
-# (sample-site/lay-release.py), served by nginx with deploy/horoscope-host.conf
-# itself, on loopback, under Debian's own MIME types, over plain HTTP and
-# over HTTPS with a throwaway certificate made here. The server blocks are
-# changed only where a test machine differs from the host: the listening
-# addresses, the site's folder, the certificate's and the ACME folder's
-# paths, the folder of the included rules.
+# The site as the host publishes it: the bundled horoscope pages, and the
+# release published beside them (tools/publish-site.sh), served by nginx
+# with deploy/horoscope-host.conf itself, on loopback, under Debian's own
+# MIME types, over plain HTTP and over HTTPS with a throwaway certificate
+# made here. The server blocks are changed only where a test machine
+# differs from the host: the listening addresses, the site's folder, the
+# certificate's and the ACME folder's paths, the folder of the included
+# rules. The http block keeps open files, as a host tuned for static files
+# may: deploy/'s own rules must not depend on it.
 #  - http://www.orvessa.ru/, the window's link, answers 200 with the home page;
-#  - tools/check-site.sh passes: the home page, the downloads over HTTPS, the
-#    signature by the release key when the release is signed, twelve signs;
+#  - tools/check-site.sh passes: the home page, the notes, the downloads over
+#    HTTPS, the signature by the release key when the release is signed,
+#    twelve signs;
 #  - published_site_answers_test.py: caching, HTTPS, the horoscope pages on
-#    plain HTTP, the ACME http-01 location.
+#    plain HTTP, the ACME http-01 location;
+#  - publish_site_test.py: releases published over this one while a client
+#    fetches, a cache revalidating, a version published twice.
 #
 #   tests/release/published_site_test.sh WORKDIR DIST [FINGERPRINT]
 # FINGERPRINT, the release key's, is needed when DIST holds SHA256SUMS.asc.
@@ -44,9 +49,9 @@ cp "$work/tls/cert.pem" "$work/tls/fullchain.pem"
 cp "$work/tls/cert-key.pem" "$work/tls/privkey.pem"
 
 cp -r "$root/sample-site/lov" "$site/"
-# The page's download links name this test's HTTPS server, as the host's
-# name its own.
-"$root/sample-site/lay-release.py" --downloads-address "https://127.0.0.1:$tls_port/downloads/" "$site" "$dist"
+# The pages' links name this test's HTTPS server, as the host's name its own.
+address=https://127.0.0.1:$tls_port/
+"$root/tools/publish-site.sh" --address "$address" "$dist" "$site" || fail "tools/publish-site.sh $dist"
 
 {
   echo "daemon off; master_process off; worker_processes 1;"
@@ -56,9 +61,11 @@ cp -r "$root/sample-site/lov" "$site/"
   echo "  access_log $work/logs/access.log;"
   for temp in client_body proxy fastcgi uwsgi scgi; do echo "  ${temp}_temp_path $work/temp;"; done
   echo "  include /etc/nginx/mime.types; default_type application/octet-stream;"
+  echo "  open_file_cache max=64 inactive=60s; open_file_cache_valid 60s;"
   sed -e "s|^\( *\)listen 80;|\1listen 127.0.0.1:$port;|" -e '/listen \[::\]:80;/d' \
       -e "s|^\( *\)listen 443 ssl;|\1listen 127.0.0.1:$tls_port ssl;|" -e '/listen \[::\]:443 ssl;/d' \
-      -e "s|root /srv/orvessa;|root $site;|" -e "s|root /srv/orvessa-acme;|root $work/acme;|" \
+      -e "s|root /srv/orvessa;|root $site;|" -e "s|root /srv/orvessa/current;|root $site/current;|" \
+      -e "s|root /srv/orvessa-acme;|root $work/acme;|" \
       -e "s|/etc/nginx/orvessa/tls/|$work/tls/|" -e "s|/etc/nginx/orvessa/|$root/deploy/|" \
       "$root/deploy/horoscope-host.conf"
   echo "}"
@@ -87,7 +94,7 @@ assert "Orvessa" in body and "/downloads/SHA256SUMS" in body
 PY
 curl -sS --fail --cacert "$work/tls/cert.pem" --resolve "www.orvessa.ru:$tls_port:127.0.0.1" \
   -o "$work/home-over-https.html" "https://www.orvessa.ru:$tls_port/" \
-  && cmp -s "$work/home-over-https.html" "$site/index.html" \
+  && cmp -s "$work/home-over-https.html" "$site/current/index.html" \
   || fail "https://www.orvessa.ru/ does not answer with the home page"
 echo "ok   https://www.orvessa.ru/ answers with the home page (curl --cacert)"
 "$root/tools/check-site.sh" --cacert "$work/tls/cert.pem" "${key_options[@]}" "http://127.0.0.1:$port" \
@@ -96,3 +103,5 @@ echo "ok   the published site: home page, downloads and the twelve signs"
 ORVESSA_SITE=$site ORVESSA_HTTP_PORT=$port ORVESSA_HTTPS_PORT=$tls_port ORVESSA_CACERT=$work/tls/cert.pem \
   ORVESSA_ACME_ROOT=$work/acme python3 "$root/tests/release/published_site_answers_test.py" -v \
   || fail "what the published site answers"
+ORVESSA_SITE=$site ORVESSA_HTTP_PORT=$port ORVESSA_ADDRESS=$address \
+  python3 "$root/tests/release/publish_site_test.py" -v || fail "publishing over the published release"

@@ -8,8 +8,8 @@
 #  - SHA256SUMS lists the three files, the zip holds the signed program, and
 #    SHA256SUMS.asc is a good signature of SHA256SUMS by that key;
 #  - two clones signed with the same key give the same bytes;
-#  - ./release.sh --site lays it into a site folder, the home page listing it
-#    with the signing key's fingerprint;
+#  - ./release.sh --site publishes it in a site folder, the home page listing
+#    it with the signing key's fingerprint;
 #  - signed again with ORVESSA_SIGN_TIMESTAMP_URL naming a time-stamp server
 #    made here (tests/release/timestamp_server.py, RFC 3161 by openssl ts),
 #    the three files carry its time stamp, and their signatures still verify
@@ -94,7 +94,7 @@ echo "ok   removing the signatures gives the unsigned bytes back"
 [ "$(cut -d' ' -f3 "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "$(printf '%s\n' orvessa.exe "$setup" "$zip" | sort | tr '\n' ' ')" ] \
   || fail "SHA256SUMS lists $(cut -d' ' -f3 "$dist/SHA256SUMS" | tr '\n' ' ')"
 python3 - "$dist/$zip" "$dist/orvessa.exe" <<'PY' || fail "the zip does not hold the signed program"
-import sys, zipfile
+import re, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     assert z.namelist() == ["orvessa.exe", "readme.txt"], z.namelist()
     assert z.read("orvessa.exe") == open(sys.argv[2], "rb").read()
@@ -102,6 +102,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     readme = z.read("readme.txt")
     assert readme.startswith(b"\xef\xbb\xbf") and b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b"")
     assert "переносная версия" in readme.decode("utf-8-sig")
+    # Its addresses are the site's over HTTPS.
+    addresses = re.findall(r"[a-z]+://[^\s]+", readme.decode("utf-8-sig"))
+    assert addresses and all(a.startswith("https://") for a in addresses), addresses
 PY
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log" \
   || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
@@ -110,13 +113,16 @@ echo "ok   SHA256SUMS lists the three files and its signature verifies"
 [ "$(gpg --batch --with-colons --import-options show-only --import "$dist/orvessa-signing-key.asc" 2>/dev/null \
       | awk -F: '/^fpr:/ { print $10; exit }')" = "$fingerprint" ] \
   || fail "orvessa-signing-key.asc is not the key that signs"
-for file in $(cd "$dist" && find . -maxdepth 1 -type f | sed 's|^\./||'); do
-  cmp -s "$dist/$file" "$site/downloads/$file" || fail "--site: downloads/$file is not the release's"
+published=$site/current version=${setup#orvessa-}
+[ "$(readlink "$published")" = "releases/${version%-setup.exe}" ] \
+  || fail "--site: current is $(readlink "$published"), not the release's folder"
+for file in $(cut -d' ' -f3 "$dist/SHA256SUMS") SHA256SUMS SHA256SUMS.asc orvessa-signing-key.asc; do
+  cmp -s "$dist/$file" "$published/downloads/$file" || fail "--site: downloads/$file is not the release's"
 done
-grep -q 'href="https://www.orvessa.ru/downloads/SHA256SUMS.asc"' "$site/index.html" || fail "--site: the home page lacks the signature"
-grep -q "$(echo "$fingerprint" | sed 's/..../& /g; s/ $//')" "$site/index.html" || fail "--site: the home page lacks the key's fingerprint"
-grep -q "$(cut -c1-64 "$dist/SHA256SUMS" | head -n 1)" "$site/index.html" || fail "--site: the home page lacks the checksums"
-echo "ok   ./release.sh --site lays the signed release into the site"
+grep -q 'href="https://www.orvessa.ru/downloads/SHA256SUMS.asc"' "$published/index.html" || fail "--site: the home page lacks the signature"
+grep -q "$(echo "$fingerprint" | sed 's/..../& /g; s/ $//')" "$published/index.html" || fail "--site: the home page lacks the key's fingerprint"
+grep -q "$(cut -c1-64 "$dist/SHA256SUMS" | head -n 1)" "$published/index.html" || fail "--site: the home page lacks the checksums"
+echo "ok   ./release.sh --site publishes the signed release on the site"
 
 for file in $(cd "$dist" && find . -type f ! -name SHA256SUMS.asc | sed 's|^\./||'); do
   cmp -s "$dist/$file" "${clones[1]}/dist/$file" || fail "signed $file differs between the clones"

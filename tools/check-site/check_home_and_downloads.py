@@ -5,8 +5,12 @@ downloading user get them (part of tools/check-site.sh):
     check_home_and_downloads.py [--key FINGERPRINT] [--cacert FILE] http://host[:port]
 
 One line per thing checked, "ok <path> ..." or "FAIL <path> <reason>":
-  /                 the home page: 200, UTF-8 HTML, its picture shown
+  /                 the home page: 200, UTF-8 HTML, its picture shown, and
+                    every link over HTTPS but those to the horoscope pages
+                    (relative: the scheme the program reads them by)
   /forecast.png     the picture: a PNG under image/png
+  /changes.html     the release notes, linked over HTTPS: the release's
+                    entry there, the same that the home page shows
   /downloads/<file> every file SHA256SUMS lists and the page links to: linked
                     over HTTPS on the same host, 200 under its type, the
                     bytes matching their checksum, the checksum shown on the
@@ -89,8 +93,11 @@ class Site:
     def download(self, links, name):
         """The address the page gives for downloads/name, when it is one over
         HTTPS on this site; else None, with the reason reported."""
-        path = "/downloads/" + name
-        link = links.get(name)
+        return self.linked(links.get(name), "/downloads/" + name)
+
+    def linked(self, link, path):
+        """link, when it is the address of path over HTTPS on this site;
+        else None, with the reason reported."""
         url = urllib.parse.urlsplit(link or "")
         if link is None:
             self.report(path, "is not linked from the home page")
@@ -173,6 +180,40 @@ def check_signature(site, text, links, sums, fingerprint):
                 "a good OpenPGP signature of SHA256SUMS by %s" % fingerprint)
 
 
+def check_links(site, text):
+    """Every link of the page goes over HTTPS, but those to the horoscope
+    pages, which are relative: on the page over plain HTTP they stay so, as
+    the program reads them."""
+    hrefs = re.findall(r'href="([^"]*)"', text)
+    plain = [h for h in hrefs if not h.startswith("https://") and not re.fullmatch(r"lov/tom/[a-z]+\.html", h)]
+    if plain:
+        site.report("/", "links over plain HTTP: %s" % ", ".join(plain[:4]))
+    else:
+        site.report("/", "", "every link over HTTPS but the horoscope pages' (%d links)" % len(hrefs))
+    return hrefs
+
+
+def check_notes(site, text, hrefs, version):
+    path = "/changes.html"
+    shown = re.search(r'<ul id="release-notes">\n(.*?)\n</ul>', text, re.S)
+    if not shown:
+        site.report("/", "shows no release notes")
+        return
+    link = site.linked(next((h for h in hrefs if urllib.parse.urlsplit(h).path == path), None), path)
+    notes = site.fetch(link, "text/html") if link else None
+    if notes is None:
+        return
+    entry = re.search(r'<h2 id="v%s">[^<]*</h2>\n<ul>\n(.*?)\n</ul>' % re.escape(version),
+                      notes.decode("utf-8", "replace"), re.S)
+    if not entry:
+        site.report(path, "has no notes for %s" % version)
+    elif entry.group(1) != shown.group(1):
+        site.report("/", "shows other notes for %s than %s" % (version, path))
+    else:
+        site.report(path, "", "the notes of %s, as the home page shows them (%d items)"
+                    % (version, entry.group(1).count("<li>")))
+
+
 def check(site, fingerprint):
     page = site.fetch("http://%s:%d/" % (site.host, site.port), "text/html")
     if page is None:
@@ -186,6 +227,7 @@ def check(site, fingerprint):
         site.report("/", "does not name Orvessa")
         return
     site.report("/", "", "home page, %d bytes" % len(page))
+    hrefs = check_links(site, text)
 
     picture = site.fetch("http://%s:%d/forecast.png" % (site.host, site.port), "image/png")
     if picture is not None:
@@ -216,6 +258,8 @@ def check(site, fingerprint):
             {"exe": "setup", "zip": "portable zip"}[k] for k, v in expected.items() if not v))
     else:
         site.report("/downloads/SHA256SUMS", "", "%d files" % len(listed))
+        version = next(re.fullmatch(r"orvessa-(.+)-setup\.exe", n).group(1) for n in names if n.endswith("-setup.exe"))
+        check_notes(site, text, hrefs, version)
     for digest, name in listed:
         name = name.lstrip("*")
         url = site.download(links, name)
