@@ -5,15 +5,15 @@
 #   dist/orvessa-<version>-setup.exe     its installer (per user, Russian, /S)
 #   dist/orvessa-<version>-portable.zip  the program and a read-me, unpacked
 #                                        anywhere, no installation
-#   dist/SHA256SUMS                      the checksums of the three
+#   dist/orvessa_<version>_all.deb       the Debian package: the program
+#                                        under Debian's Wine, in the menu
+#   dist/SHA256SUMS                      the checksums of the four
 #   dist/SHA256SUMS.asc                  its OpenPGP signature, when signing,
 #   dist/orvessa-signing-key.asc         and the public key that made it
 #   dist/CHANGES.md                      the release notes, this version's
 #                                        at the top
 #   dist/winget/                         the Windows Package Manager manifest
 #                                        of the setup and the zip (1.12.0)
-#   dist/orvessa_<version>_all.deb       the Debian package: the program
-#                                        under Debian's Wine, in the menu
 #
 #   ./release.sh [--site DIR]
 # --site DIR publishes the release on the site in folder DIR as well
@@ -130,7 +130,12 @@ tools/make-portable-zip.py "$ship/$zip_name" orvessa.exe="$ship/orvessa.exe" rea
 rm -rf dist
 mkdir dist
 cp "$ship/orvessa.exe" "$ship/$setup_name" "$ship/$zip_name" CHANGES.md dist/
-(cd dist && sha256sum orvessa.exe "$setup_name" "$zip_name" >SHA256SUMS)
+# The Debian package, for Linux users: the final program file (signed, when
+# the release is) under Debian's Wine, with the notes of dist/CHANGES.md.
+deb_name=orvessa_${version}_all.deb
+tools/make-deb.sh dist
+[ -f "dist/$deb_name" ] || { echo "tools/make-deb.sh wrote no dist/$deb_name"; exit 1; }
+(cd dist && sha256sum orvessa.exe "$setup_name" "$zip_name" "$deb_name" >SHA256SUMS)
 if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
   # The key published beside the signature must be the one that made it.
   [ "$(gpg --batch --with-colons --list-secret-keys "$ORVESSA_GPG_KEY" | grep -c '^sec:')" = 1 ] \
@@ -141,10 +146,6 @@ if [ -n "${ORVESSA_GPG_KEY:-}" ]; then
     >dist/orvessa-signing-key.asc
 fi
 tools/write-winget-manifest.py dist/winget dist
-
-# The Debian package, for Linux users: the final program file (signed, when
-# the release is) under Debian's Wine.
-tools/make-deb.sh dist
 
 echo "Release of $(git rev-parse --short HEAD):"
 for file in $(find dist -type f | sort); do

@@ -8,7 +8,8 @@ With DIST (the dist/ folder of ./release.sh) FOLDER gets what the site
 shows of that release (tools/publish-site.sh makes it a folder of its own
 and switches the site to it):
   index.html     the home page: the release's version, its notes, its files
-                 with their sizes and checksums
+                 with their sizes and checksums, and the command that
+                 installs its Debian package
   changes.html   the notes of every release so far (DIST/CHANGES.md), each
                  under the anchor #v<version>
   license.html   the licence
@@ -57,6 +58,8 @@ def describe(name):
         return "Переносная версия: распакуйте в любую папку и запустите orvessa.exe"
     if name == "orvessa.exe":
         return "Сама программа, один файл"
+    if name.endswith("_all.deb"):
+        return "Пакет для Debian и Ubuntu: Orvessa в меню программ, запуск через Wine"
     return ""
 
 
@@ -102,19 +105,24 @@ def notes_html(items):
 
 def downloads_html(downloads, address, version, notes):
     sums = (downloads / "SHA256SUMS").read_text(encoding="utf-8")
-    rows = []
+    rows, packages = [], []
     for line in sums.splitlines():
         name = line.split(None, 1)[1].lstrip("*")
         rows.append('<tr><td><a href="%sdownloads/%s">%s</a></td><td>%s</td><td>%s</td></tr>'
                     % (html.escape(address), html.escape(name), html.escape(name),
                        size_text((downloads / name).stat().st_size), html.escape(describe(name))))
+        if name.endswith(".deb"):
+            # apt takes a file only by a path, hence "./".
+            packages.append("<p>В Debian и Ubuntu пакет устанавливается командой <code>sudo apt install "
+                            "./%s</code> в папке, куда он скачан (apt поставит и Wine).</p>" % html.escape(name))
     parts = ["<p>Версия %s.</p>" % html.escape(version),
              "<h3>Что нового</h3>", '<ul id="release-notes">', notes_html(notes), "</ul>",
              '<p><a href="%schanges.html">Все выпуски и их изменения</a></p>' % html.escape(address),
-             "<table>", "<tr><th>Файл</th><th>Размер</th><th></th></tr>", *rows, "</table>",
+             "<table>", "<tr><th>Файл</th><th>Размер</th><th></th></tr>", *rows, "</table>", *packages,
              "<h3>Контрольные суммы</h3>",
              "<p>Проверьте скачанный файл: в PowerShell — <code>Get-FileHash имя-файла</code>, "
-             "в командной строке — <code>certutil -hashfile имя-файла SHA256</code>; "
+             "в командной строке — <code>certutil -hashfile имя-файла SHA256</code>, "
+             "в Linux — <code>sha256sum имя-файла</code>; "
              "сумма должна совпасть с указанной ниже (<a href=\"%sdownloads/SHA256SUMS\">SHA256SUMS</a>).</p>"
              % html.escape(address),
              "<pre>%s</pre>" % html.escape(sums)]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the Debian package of a release for Linux users (./release.sh calls
-# it once DIST/orvessa.exe is final, signed when the release is):
+# it once DIST/orvessa.exe is final, signed when the release is, and before
+# SHA256SUMS, which lists the package):
 #
 #   tools/make-deb.sh DIST      -> DIST/orvessa_<version>_all.deb
 #
@@ -8,14 +9,17 @@
 # /usr/bin/orvessa (linux/orvessa: Debian's Wine, a prefix of the user's
 # own), a desktop entry and AppStream metadata (linux/, completed from the
 # top of CMakeLists.txt), the icon at the usual sizes (window/art/setup.ico),
-# a manual page, the copyright and a changelog. The version is the
-# project()'s in CMakeLists.txt; the dates are SOURCE_DATE_EPOCH's, every
-# file's time is that too, and the archive is built from a sorted tree owned
-# by root with fixed modes, single-threaded xz and gzip -n: the same commit
-# gives the same package.
+# a manual page, the copyright and a changelog. The changelog's entry and
+# the metadata's <release> carry this version's notes from DIST/CHANGES.md
+# (tools/deb-release-notes.py), the ones the home page and the manifest
+# show. The version is the project()'s in CMakeLists.txt; the dates are
+# SOURCE_DATE_EPOCH's, every file's time is that too, and the archive is
+# built from a sorted tree owned by root with fixed modes, single-threaded
+# xz and gzip -n: the same commit gives the same package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# = 1 ] && [ -f "$1/orvessa.exe" ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# = 1 ] && [ -f "$1/orvessa.exe" ] && [ -f "$1/CHANGES.md" ] \
+  || { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 dist=$(cd "$1" && pwd)
 : "${SOURCE_DATE_EPOCH:?is the time of the release (./release.sh sets it)}"
 
@@ -62,14 +66,19 @@ install -D -m 644 "$dist/orvessa.exe" "$tree/usr/lib/orvessa/orvessa.exe"
 mkdir -p "$tree/usr/share/applications" "$tree/usr/share/metainfo" \
   "$tree/usr/share/doc/orvessa" "$tree/usr/share/man/man1"
 fill "$app_id.desktop.in" >"$tree/usr/share/applications/$app_id.desktop"
-fill "$app_id.metainfo.xml.in" >"$tree/usr/share/metainfo/$app_id.metainfo.xml"
+# The metadata's line @RELEASE_NOTES@ becomes this version's notes, XML
+# already and so not a value that fill escapes.
+"$root/tools/deb-release-notes.py" metainfo "$dist/CHANGES.md" "$version" >"$work/release-notes.xml"
+fill "$app_id.metainfo.xml.in" | sed -e "/@RELEASE_NOTES@/{r $work/release-notes.xml" -e 'd}' \
+  >"$tree/usr/share/metainfo/$app_id.metainfo.xml"
 /usr/bin/python3 "$root/tools/write-hicolor-icons.py" "$tree"
 cp "$root/linux/copyright" "$tree/usr/share/doc/orvessa/copyright"
 gzip -n -9 <"$root/linux/orvessa.1" >"$tree/usr/share/man/man1/orvessa.1.gz"
+"$root/tools/deb-release-notes.py" changelog "$dist/CHANGES.md" "$version" >"$work/changelog-items"
 {
   echo "orvessa ($version) unstable; urgency=medium"
   echo
-  echo "  * Orvessa $version."
+  cat "$work/changelog-items"
   echo
   echo " -- $maintainer  $(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" -R)"
 } | gzip -n -9 >"$tree/usr/share/doc/orvessa/changelog.gz"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The release notes, CHANGES.md at the top of the tree, as ./release.sh,
-the site's pages and the package manager's manifest read them:
+the site's pages, the package manager's manifest and the Debian package
+(tools/deb-release-notes.py) read them:
 
     tools/release_notes.py check VERSION [FILE]
 

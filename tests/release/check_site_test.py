@@ -133,22 +133,24 @@ class Keys:
                        env=dict(os.environ, GNUPGHOME=str(self.gnupg)))
 
 
-TYPES = {".exe": "application/vnd.microsoft.portable-executable", ".zip": "application/zip"}
+TYPES = {".exe": "application/vnd.microsoft.portable-executable", ".zip": "application/zip",
+         ".deb": "application/vnd.debian.binary-package"}
+RELEASE_FILES = {"orvessa-9.9.9.9-setup.exe": b"MZ setup", "orvessa-9.9.9.9-portable.zip": b"PK portable",
+                 "orvessa_9.9.9.9_all.deb": b"!<arch>\ndebian-binary"}
 
 
 def released_site(address, keys=None):
     """The pages and downloads as sample-site/lay-release.py writes them for
-    a release of two small files, signed by the release key when keys are
+    a release of three small files, signed by the release key when keys are
     given."""
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         dist = work / "dist"
         dist.mkdir()
-        (dist / "orvessa-9.9.9.9-setup.exe").write_bytes(b"MZ setup")
-        (dist / "orvessa-9.9.9.9-portable.zip").write_bytes(b"PK portable")
+        for name, data in RELEASE_FILES.items():
+            (dist / name).write_bytes(data)
         (dist / "SHA256SUMS").write_text("".join(
-            "%s  %s\n" % (hashlib.sha256((dist / n).read_bytes()).hexdigest(), n)
-            for n in ["orvessa-9.9.9.9-setup.exe", "orvessa-9.9.9.9-portable.zip"]))
+            "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in RELEASE_FILES.items()))
         (dist / "CHANGES.md").write_text("## 9.9.9.9\n\n- Первое.\n- Второе.\n\n## 9.9.9.8\n\n- Прежнее.\n",
                                          encoding="utf-8")
         if keys:
@@ -213,8 +215,7 @@ class HomePageAndDownloads(unittest.TestCase):
                          "run sample-site/lay-release.py sample-site after editing src/home.html")
 
     def test_a_release_laid_into_the_site_passes(self):
-        downloads = ["/downloads/SHA256SUMS", "/downloads/orvessa-9.9.9.9-setup.exe",
-                     "/downloads/orvessa-9.9.9.9-portable.zip"]
+        downloads = ["/downloads/SHA256SUMS"] + ["/downloads/" + name for name in RELEASE_FILES]
         for signed, extra in [(False, []), (True, ["/downloads/SHA256SUMS.asc"])]:
             with self.subTest(signed=signed):
                 code, out = self.check(signed)
@@ -224,10 +225,13 @@ class HomePageAndDownloads(unittest.TestCase):
         self.assertIn("a good OpenPGP signature of SHA256SUMS by %s" % self.keys.fingerprint["release"], out)
         self.assertIn("ok   / every link over HTTPS but the horoscope pages'", out)
         self.assertIn("ok   /changes.html the notes of 9.9.9.9, as the home page shows them (2 items)", out)
+        self.assertIn("ok   /downloads/SHA256SUMS 3 files", out)
 
     def test_what_a_user_would_get_wrong_fails(self):
         setup_name = "orvessa-9.9.9.9-setup.exe"
         setup = "/downloads/" + setup_name
+        package_name = "orvessa_9.9.9.9_all.deb"
+        package = "/downloads/" + package_name
         sums, signature = "/downloads/SHA256SUMS", "/downloads/SHA256SUMS.asc"
         key = "/downloads/orvessa-signing-key.asc"
         keys = self.keys
@@ -257,6 +261,17 @@ class HomePageAndDownloads(unittest.TestCase):
              setup, "does not match its checksum"),
             ("the setup sent as a web page", False,
              lambda s, f: f.update({setup: ("text/html", f[setup][1])}), None, setup, "comes as 'text/html'"),
+            ("the Debian package changed after its checksum", False,
+             replace(package, lambda b: b + b" tampered"), None, package, "does not match its checksum"),
+            ("the Debian package under nginx's type for any .deb", False,
+             lambda s, f: f.update({package: ("application/octet-stream", f[package][1])}), None, package,
+             "comes as 'application/octet-stream', not 'application/vnd.debian.binary-package'"),
+            ("the home page without the command that installs the package", False,
+             page(lambda s: ("sudo apt install ./" + package_name).encode(), lambda s: package_name.encode()),
+             None, package, "the home page does not say how to install it"),
+            ("SHA256SUMS without the Debian package", False,
+             replace(sums, lambda b: b"".join(l for l in b.splitlines(True) if package_name.encode() not in l)),
+             None, sums, "lists no Debian package"),
             ("no picture", False, lambda s, f: f.pop("/forecast.png"), None, "/forecast.png", "answers 404"),
             ("no home page", False, lambda s, f: f.pop("/"), None, "/", "answers 404"),
             ("the setup linked over plain HTTP", False,

@@ -4,6 +4,9 @@
 #    appstreamcli validate --no-net (its AppStream metadata, which fails on
 #    warnings too) find no error;
 #    each is first given a broken copy and must reject it;
+#  - its changelog (as dpkg-parsechangelog reads it) and its AppStream
+#    <release> list this version's notes of DIST/CHANGES.md, item for item,
+#    the release's entry on the site's notes page named beside them;
 #  - apt can install it here: Debian's packages satisfy its dependencies;
 #  - unpacked into a throwaway root, its launcher, started with a throwaway
 #    HOME on an X server of its own, makes the Wine prefix under
@@ -14,9 +17,10 @@
 #    launcher, with exit code 0.
 #
 #   tests/release/debian_package_test.sh DIST WORKDIR
-# DIST holds orvessa_<version>_all.deb (./release.sh's dist/); the test's
-# files go to WORKDIR/debian-package.
+# DIST holds orvessa_<version>_all.deb and CHANGES.md (./release.sh's
+# dist/); the test's files go to WORKDIR/debian-package.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=$(cd "$1" && pwd)
 work=$(mkdir -p "$2/debian-package" && cd "$2/debian-package" && pwd)
 source "$(dirname "$0")/wait_for_start.sh"
@@ -72,6 +76,46 @@ passes() {  # deb|desktop|metainfo FILE
 passes deb "$deb"
 passes desktop "$work/root/$desktop"
 passes metainfo "$work/root/$metainfo"
+
+# The notes as apt's changelog view and a software centre show them.
+zcat "$work/root/usr/share/doc/orvessa/changelog.gz" >"$work/changelog"
+dpkg-parsechangelog -l "$work/changelog" >"$work/changelog.parsed" 2>"$work/changelog.log" \
+  || { cat "$work/changelog.log"; fail "dpkg-parsechangelog cannot read the changelog"; }
+/usr/bin/python3 - "$root" "$dist/CHANGES.md" "$work/changelog.parsed" "$work/root/$metainfo" \
+  "$(dpkg-deb -f "$deb" Version)" <<'PY' || fail "the package's notes are not this version's of CHANGES.md"
+import re, sys, xml.etree.ElementTree as ET
+root, changes, parsed, metainfo, version = sys.argv[1:]
+sys.path.insert(0, root + "/tools")
+import release_notes
+notes = release_notes.notes_for(open(changes, encoding="utf-8").read(), version)
+fields, changes_text = open(parsed, encoding="utf-8").read().split("\nChanges:\n", 1)
+fields = dict(re.findall(r"^(\w+): (.*)$", fields, re.M))
+# Changes: the entry's lines, each after one space; its items "  * ...",
+# an item going on in lines indented further.
+items = []
+for line in changes_text.splitlines():
+    if line.startswith("   * "):
+        items.append(line[5:].strip())
+    elif line.startswith("     ") and items:
+        items[-1] += " " + line.strip()
+problems = []
+if fields.get("Version") != version:
+    problems.append("the changelog's version is %r, not %r" % (fields.get("Version"), version))
+if items != notes:
+    problems.append("the changelog lists %r, not %r" % (items, notes))
+release = ET.parse(metainfo).getroot().find("releases/release[@version='%s']" % version)
+shown = [li.text for li in release.findall("description/ul/li")] if release is not None else None
+if shown != notes:
+    problems.append("the AppStream release of %s lists %r, not %r" % (version, shown, notes))
+details = release.findtext("url[@type='details']") if release is not None else None
+if details != "https://www.orvessa.ru/changes.html#v" + version:
+    problems.append("the AppStream release's details are at %r" % details)
+for problem in problems:
+    print("FAIL:", problem)
+if problems:
+    sys.exit(1)
+print("ok   the changelog and the AppStream release list the %d notes of %s in CHANGES.md" % (len(notes), version))
+PY
 
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log"; fail "apt cannot install $(basename "$deb") here"; }

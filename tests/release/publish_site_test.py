@@ -9,7 +9,9 @@ published the real release there and names the site in the environment:
   ORVESSA_ADDRESS    the site's HTTPS address that its pages link to
 
 The releases published over the real one are small ones made here, each a
-version of its own, their files of one size, signed when the real one is.
+version of its own with the four files of a release (the program, the
+setup, the zip, the Debian package), their files of one size, signed when
+the real one is.
 In order (each test starts from what the one before left):
  1. while a client fetches the home page, SHA256SUMS (and its signature)
     and the unversioned orvessa.exe in a loop, one release after another
@@ -63,14 +65,19 @@ class Release:
                    signature.read_bytes() if signature.exists() else None)
 
 
-def make_release(folder, version, signed, variant=b""):
-    """A small release of version in folder, as ./release.sh lays out dist/."""
+def make_release(folder, version, signed, rebuilt=None):
+    """A small release of version in folder, as ./release.sh lays out dist/;
+    the file whose name ends in rebuilt differs from the one that the same
+    call without it makes."""
     dist = folder / version
     dist.mkdir(parents=True)
-    files = {"orvessa.exe": b"MZ program %s%s" % (version.encode(), variant),
+    files = {"orvessa.exe": b"MZ program %s" % version.encode(),
              "orvessa-%s-setup.exe" % version: b"MZ setup %s" % version.encode(),
-             "orvessa-%s-portable.zip" % version: b"PK portable %s" % version.encode()}
+             "orvessa-%s-portable.zip" % version: b"PK portable %s" % version.encode(),
+             "orvessa_%s_all.deb" % version: b"!<arch> package %s" % version.encode()}
     for name, data in files.items():
+        if rebuilt and name.endswith(rebuilt):
+            data += b" rebuilt"
         (dist / name).write_bytes(data.ljust(4096, b"."))
     sums = "".join("%s  %s\n" % (hashlib.sha256((dist / n).read_bytes()).hexdigest(), n) for n in files)
     (dist / "SHA256SUMS").write_text(sums)
@@ -232,9 +239,12 @@ class Publish(unittest.TestCase):
         # (what is published, whether it is taken, what it says, the
         # release served afterwards)
         cases = [
-            ("the served version rebuilt", make_release(work / "1", current, False, b" rebuilt")[0], False,
+            ("the served version rebuilt", make_release(work / "1", current, False, "orvessa.exe")[0], False,
              "holds %s already, with other checksums; nothing changed" % current, current),
-            ("an older version rebuilt", make_release(work / "2", older, False, b" rebuilt")[0], False,
+            ("the served version with only its Debian package rebuilt",
+             make_release(work / "2", current, False, "_all.deb")[0], False,
+             "holds %s already, with other checksums; nothing changed" % current, current),
+            ("an older version rebuilt", make_release(work / "3", older, False, "orvessa.exe")[0], False,
              "holds %s already, with other checksums; nothing changed" % older, current),
             ("the served release again", self.dists[current], True, "the same release: nothing to do", current),
             ("an older release again", self.dists[older], True, "Published %s" % older, older),

@@ -56,7 +56,7 @@ def get(scheme, path, trusted=None, **headers):
 
 
 def versioned(name):
-    return re.fullmatch(r"orvessa-[0-9.]+-(setup\.exe|portable\.zip)", name) is not None
+    return re.fullmatch(r"orvessa-[0-9.]+-(setup\.exe|portable\.zip)|orvessa_[0-9.]+_all\.deb", name) is not None
 
 
 class PublishedSite(unittest.TestCase):
@@ -64,6 +64,7 @@ class PublishedSite(unittest.TestCase):
         release = SITE / "current"
         downloads = sorted(p.name for p in (release / "downloads").iterdir())
         self.assertTrue(any(versioned(n) for n in downloads) and "SHA256SUMS" in downloads, downloads)
+        self.assertTrue(any(n.endswith(".deb") for n in downloads), downloads)
         paths = ["/", "/index.html", "/changes.html", "/license.html", "/forecast.png"] + \
             ["/downloads/" + n for n in downloads]
         for scheme in ["http", "https"]:
@@ -86,9 +87,10 @@ class PublishedSite(unittest.TestCase):
                         self.assertEqual(answer.getheader("X-Content-Type-Options"), "nosniff")
                     if file.suffix == ".html":
                         self.assertEqual(answer.getheader("Content-Type"), "text/html; charset=utf-8")
-                    if file.suffix == ".exe":
-                        self.assertEqual(answer.getheader("Content-Type"),
-                                         "application/vnd.microsoft.portable-executable")
+                    types = {".exe": "application/vnd.microsoft.portable-executable",
+                             ".zip": "application/zip", ".deb": "application/vnd.debian.binary-package"}
+                    if file.suffix in types:
+                        self.assertEqual(answer.getheader("Content-Type"), types[file.suffix])
 
     def test_https_is_trusted_only_through_the_host_s_own_certificate(self):
         # The test's own certificate is what makes the connections above

@@ -5,8 +5,9 @@
 #    Authenticode signatures that verify with that certificate as the root;
 #  - removing a signature gives the unsigned bytes back: the same as the
 #    unsigned release's orvessa.exe, and as the unsigned setup of this run;
-#  - SHA256SUMS lists the three files, the zip holds the signed program, and
-#    SHA256SUMS.asc is a good signature of SHA256SUMS by that key;
+#  - SHA256SUMS lists the four files, the zip and the Debian package hold
+#    the signed program, and SHA256SUMS.asc is a good signature of
+#    SHA256SUMS by that key;
 #  - two clones signed with the same key give the same bytes;
 #  - ./release.sh --site publishes it in a site folder, the home page listing
 #    it with the signing key's fingerprint;
@@ -68,6 +69,7 @@ done
 dist=$first/dist ship=$first/build/release/ship
 setup=$(cd "$dist" && ls orvessa-*-setup.exe)
 zip=$(cd "$dist" && ls orvessa-*-portable.zip)
+deb=$(cd "$dist" && ls orvessa_*_all.deb)
 grep -q "^Signed with Authenticode" "$first/signed-release.log" || fail "release.sh does not say it signed"
 grep -q "^Warning: no time stamp" "$first/signed-release.log" \
   || fail "release.sh signed without a time stamp and did not warn"
@@ -91,8 +93,10 @@ cmp "$keys/removed-setup.exe" "$ship/unsigned/$setup" \
 echo "ok   removing the signatures gives the unsigned bytes back"
 
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(cut -d' ' -f3 "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "$(printf '%s\n' orvessa.exe "$setup" "$zip" | sort | tr '\n' ' ')" ] \
+[ "$(cut -d' ' -f3 "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "$(printf '%s\n' orvessa.exe "$setup" "$zip" "$deb" | sort | tr '\n' ' ')" ] \
   || fail "SHA256SUMS lists $(cut -d' ' -f3 "$dist/SHA256SUMS" | tr '\n' ' ')"
+dpkg-deb --fsys-tarfile "$dist/$deb" | tar -xOf - ./usr/lib/orvessa/orvessa.exe | cmp -s - "$dist/orvessa.exe" \
+  || fail "$deb does not hold the signed program"
 python3 - "$dist/$zip" "$dist/orvessa.exe" <<'PY' || fail "the zip does not hold the signed program"
 import re, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
@@ -108,7 +112,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 PY
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2>"$keys/gpg.log" \
   || { cat "$keys/gpg.log"; fail "SHA256SUMS.asc does not verify"; }
-echo "ok   SHA256SUMS lists the three files and its signature verifies"
+echo "ok   SHA256SUMS lists the four files, the packages hold the signed program, and its signature verifies"
 
 [ "$(gpg --batch --with-colons --import-options show-only --import "$dist/orvessa-signing-key.asc" 2>/dev/null \
       | awk -F: '/^fpr:/ { print $10; exit }')" = "$fingerprint" ] \

@@ -14,8 +14,10 @@ One line per thing checked, "ok <path> ..." or "FAIL <path> <reason>":
   /downloads/<file> every file SHA256SUMS lists and the page links to: linked
                     over HTTPS on the same host, 200 under its type, the
                     bytes matching their checksum, the checksum shown on the
-                    page
-  /downloads/SHA256SUMS      the checksums, as text
+                    page; for the Debian package, the page also shows the
+                    command that installs it (sudo apt install ./<file>)
+  /downloads/SHA256SUMS      the checksums, as text: of a setup, a portable
+                    zip and a Debian package at least
   /downloads/SHA256SUMS.asc  their signature, whenever the page links to one,
                     shows a signing key, or FINGERPRINT is given: a good
                     OpenPGP signature of SHA256SUMS by the key FINGERPRINT,
@@ -40,7 +42,7 @@ import tempfile
 import urllib.parse
 
 TYPES = {".exe": "application/vnd.microsoft.portable-executable", ".zip": "application/zip",
-         ".asc": "text/plain", "": "text/plain"}
+         ".deb": "application/vnd.debian.binary-package", ".asc": "text/plain", "": "text/plain"}
 SIGNING_KEY = "orvessa-signing-key.asc"
 SIGNATURE = "SHA256SUMS.asc"
 
@@ -251,11 +253,12 @@ def check(site, fingerprint):
         return
     listed = [line.split(None, 1) for line in sums.decode("utf-8", "replace").splitlines() if line]
     names = [name.lstrip("*") for _, name in listed]
-    expected = {"exe": any(n.endswith("-setup.exe") for n in names),
-                "zip": any(n.endswith("-portable.zip") for n in names)}
+    expected = {"setup": any(n.endswith("-setup.exe") for n in names),
+                "portable zip": any(n.endswith("-portable.zip") for n in names),
+                "Debian package": any(n.endswith("_all.deb") for n in names)}
     if not all(expected.values()):
         site.report("/downloads/SHA256SUMS", "lists no %s" % " and no ".join(
-            {"exe": "setup", "zip": "portable zip"}[k] for k, v in expected.items() if not v))
+            kind for kind, listed_one in expected.items() if not listed_one))
     else:
         site.report("/downloads/SHA256SUMS", "", "%d files" % len(listed))
         version = next(re.fullmatch(r"orvessa-(.+)-setup\.exe", n).group(1) for n in names if n.endswith("-setup.exe"))
@@ -267,6 +270,10 @@ def check(site, fingerprint):
             continue
         if digest not in text:
             site.report("/downloads/" + name, "its checksum is not on the home page")
+            continue
+        if name.endswith(".deb") and "sudo apt install ./%s" % name not in text:
+            site.report("/downloads/" + name, "the home page does not say how to install it "
+                        "(sudo apt install ./%s)" % name)
             continue
         suffix = name[name.rfind("."):] if "." in name else ""
         body = site.fetch(url, TYPES.get(suffix, "application/octet-stream"))
