@@ -11,7 +11,7 @@ orvessa_packages=(
   nsis       # the installer
   osslsigncode openssl gnupg  # signing a release, and the throwaway keys of its test
   python3-jsonschema python3-yaml  # the package manager manifest checked against its schemas
-  lintian desktop-file-utils appstream  # the Debian package's checks
+  lintian desktop-file-utils appstream dpkg-dev  # the Debian package's checks (dpkg-parsechangelog)
   stress-ng  # every core busy, for the tests that must hold on a loaded machine
   dnsmasq-base nftables iproute2  # the network bench: a name server, faults, namespaces
 )

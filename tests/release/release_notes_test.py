@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The release notes, CHANGES.md: what tools/release_notes.py reads out of
-them for the site and the manifest, what it refuses, and ./release.sh
+them for the site and the manifest, what it refuses, the forms the Debian
+package carries them in (tools/deb-release-notes.py), and ./release.sh
 refusing, before it builds anything, a version whose notes are not at the
 top. The committed notes must be good for the committed version.
 """
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
@@ -68,6 +70,48 @@ class Notes(unittest.TestCase):
     def test_the_committed_notes_begin_with_the_committed_version(self):
         notes = release_notes.notes_for((ROOT / "CHANGES.md").read_text(encoding="utf-8"), project_version())
         self.assertTrue(notes)
+
+
+class DebianForms(unittest.TestCase):
+    """The notes as the package's changelog and its AppStream <release>
+    carry them: every item whole, whatever its characters."""
+    ITEMS = ["Имена & даты <в окне> «как есть» — " + "длинное предложение о том, что изменилось, " * 4 + "и всё.",
+             "Пакет orvessa_2.0.0.50_all.deb, zip-архив и SHA256SUMS."]
+    NOTES = "## 2.0.0.50\n\n" + "".join("- %s\n" % item for item in ITEMS) + "\n## 1.9.0.49\n\n- Прежнее.\n"
+
+    def form(self, form, version="2.0.0.50"):
+        with tempfile.TemporaryDirectory() as work:
+            changes = pathlib.Path(work) / "CHANGES.md"
+            changes.write_text(self.NOTES, encoding="utf-8")
+            return subprocess.run([str(ROOT / "tools" / "deb-release-notes.py"), form, str(changes), version],
+                                  capture_output=True, text=True, timeout=60)
+
+    def test_the_changelog_lists_every_item_in_lines_of_at_most_80_columns(self):
+        done = self.form("changelog")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual([l for l in lines if len(l) > 80 or not l.startswith(("  * ", "    "))], [])
+        items = []
+        for line in lines:
+            if line.startswith("  * "):
+                items.append(line[4:])
+            else:
+                items[-1] += " " + line.strip()
+        self.assertEqual(items, self.ITEMS)
+
+    def test_the_appstream_release_lists_every_item_as_written(self):
+        done = self.form("metainfo")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        description = ET.fromstring(done.stdout)
+        self.assertEqual(description.tag, "description")
+        self.assertEqual([li.text for li in description.findall("ul/li")], self.ITEMS)
+
+    def test_a_version_that_is_not_the_newest_gives_no_notes(self):
+        for form in ["changelog", "metainfo"]:
+            with self.subTest(form):
+                done = self.form(form, "1.9.0.49")
+                self.assertEqual((done.returncode, done.stdout), (1, ""))
+                self.assertIn("the newest entry is 2.0.0.50, not 1.9.0.49", done.stderr)
 
 
 class ReleaseWithoutNotes(unittest.TestCase):
