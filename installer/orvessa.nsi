@@ -29,8 +29,9 @@
 ;   2  the file fails its own integrity check at start (NSIS's own code)
 ;   3  the program runs, or its file is held open: nothing changed
 ;   4  a newer version is installed and stays: nothing changed
-;   5  a file or the entry could not be written: the installed copy, if any,
-;      is where it was and works
+;   5  a file or the entry could not be written, or whether the folder is the
+;      installed one could not be told: the installed copy, if any, is where
+;      it was and works
 
 Unicode true
 Target amd64-unicode
@@ -57,10 +58,18 @@ Target amd64-unicode
 !define INPUTS_PARENT_KEY "Software\Veltamir"
 ; Access rights and flags of the Win32 calls below.
 !define SYNCHRONIZE 0x00100000
+!define GENERIC_READ 0x80000000
 !define GENERIC_WRITE_AND_DELETE 0x40010000
+!define FILE_READ_ATTRIBUTES 0x80
+!define FILE_SHARE_READ_WRITE 3
+!define FILE_SHARE_READ_WRITE_DELETE 7
+!define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 !define OPEN_EXISTING 3
 !define INVALID_HANDLE_VALUE -1
+!define ERROR_FILE_NOT_FOUND 2
+!define ERROR_PATH_NOT_FOUND 3
 !define ERROR_ACCESS_DENIED 5
+!define BY_HANDLE_FILE_INFORMATION_SIZE 52
 !define MOVEFILE_REPLACE_EXISTING_WRITE_THROUGH 9
 !define STARTUPINFO_SIZE 104
 !define PROCESS_INFORMATION_SIZE 24
@@ -101,15 +110,18 @@ Var InstalledFolder
 Var InstalledUninstaller
 Var InstalledFolderLevels
 ; This setup's new files under names of their own until they are complete,
-; and whether $INSTDIR is the installed folder, by whatever path.
+; and whether $INSTDIR is the installed folder, by whatever path (1, 0, or
+; SAME_FOLDER_UNKNOWN when that cannot be told).
 Var NewProgram
 Var NewUninstaller
 Var SameFolder
+!define SAME_FOLDER_UNKNOWN 2
 ; How many levels of $INSTDIR, from itself up, this setup is making.
 Var CreatedLevels
 ; The uninstaller's: whether the remembered inputs go too, and the check box
-; that asks; the entry's CreatedFolders, and whether its own file is left for
-; a copy of it to remove (un.RemoveThisFileAfterExit).
+; that asks; the entry's CreatedFolders as it was at the start, when the entry
+; named this folder (else 0), and whether its own file is left for a copy of
+; it to remove (un.RemoveThisFileAfterExit).
 Var RemoveInputs
 Var RemoveInputsBox
 Var FolderLevels
@@ -146,6 +158,8 @@ LangString FinishText ${LANG_RUSSIAN} "Orvessa есть в меню «Пуск»
 LangString ProgramRunning ${LANG_RUSSIAN} "Orvessa сейчас работает. Закройте её и нажмите «Повтор»; «Отмена» прервёт работу, ничего не меняя."
 LangString ProgramFileBusy ${LANG_RUSSIAN} "Файл $2 сейчас занят другой программой. Закройте её и нажмите «Повтор»; «Отмена» прервёт работу, ничего не меняя."
 LangString WriteFailed ${LANG_RUSSIAN} "Не удалось записать Orvessa в папку$\r$\n$INSTDIR$\r$\n$\r$\nВ эту папку нельзя писать, или на диске нет места. Установка прервана; Orvessa, установленная раньше, осталась на месте и работает.$\r$\n$\r$\nОсвободите место или выберите папку, в которую можно писать (ключ /D=), и запустите установку снова."
+LangString SameFolderUnknown ${LANG_RUSSIAN} "Не удалось прочитать файл в папке установленной Orvessa$\r$\n$InstalledFolder$\r$\n$\r$\nЕго, видимо, держит другая программа (например, антивирус), поэтому нельзя узнать, та же ли это папка, что и$\r$\n$INSTDIR$\r$\n$\r$\nУстановка прервана; Orvessa, установленная раньше, осталась на месте и работает.$\r$\n$\r$\nЗапустите установку снова чуть позже."
+LangString OldUninstallerStays ${LANG_RUSSIAN} "Orvessa перенесена в папку$\r$\n$INSTDIR$\r$\n$\r$\nПрежнюю программу удаления не удалось удалить:$\r$\n$InstalledUninstaller$\r$\n$\r$\nУстановленную Orvessa она не тронет, она удалит только свои файлы. Удалите этот файл сами, когда его освободит программа, которая его держит."
 LangString RemoveInputsText ${LANG_RUSSIAN} "Удалить также сохранённые имена и даты рождения"
 
 VIProductVersion "${ORVESSA_FILE_VERSION}"
@@ -254,6 +268,48 @@ FunctionEnd
 !insertmacro DEFINE_REMOVE_CREATED_FOLDERS ""
 !insertmacro DEFINE_REMOVE_CREATED_FOLDERS "un."
 
+; Whether two paths are spelt alike: the same once each is made full
+; (GetFullPathName reads "/" as "\", drops doubled separators, "." and "..")
+; and has lost its trailing separators, compared without regard to case, as
+; Windows compares names. Two such paths name one folder; other spellings of
+; one folder (a link, a second drive letter, a share) are not found here.
+;   Push <path>, Push <path>, Call [un.]AreSpeltAlike, Pop <1 or 0>
+!macro DEFINE_ARE_SPELT_ALIKE prefix
+Function ${prefix}NormalisedPath
+  Exch $0
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${IfThen} $2 <> 0 ${|} StrCpy $0 $1 ${|}
+  ${Do}
+    StrCpy $1 $0 1 -1
+    ${IfThen} $1 != "\" ${|} ${Break} ${|}
+    StrCpy $0 $0 -1
+  ${Loop}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+Function ${prefix}AreSpeltAlike
+  Call ${prefix}NormalisedPath
+  Exch
+  Call ${prefix}NormalisedPath
+  Exch $0
+  Exch
+  Exch $1
+  ${If} $0 == $1
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro DEFINE_ARE_SPELT_ALIKE ""
+!insertmacro DEFINE_ARE_SPELT_ALIKE "un."
+
 ; How many levels of the folder, from itself up, are not there yet: the
 ; folders that SetOutPath is about to make.
 ;   Push <folder>, Call CountMissingLevels, Pop <levels>
@@ -323,15 +379,29 @@ Function .onInit
 FunctionEnd
 
 ; Sets $SameFolder to 1 when $INSTDIR is the installed folder, by whatever
-; path. Paths cannot tell: a symbolic link, a junction, a second drive letter
+; path, to 0 when it is another folder, and to SAME_FOLDER_UNKNOWN when that
+; cannot be told. Paths spelt alike (AreSpeltAlike) name one folder. Other
+; paths cannot tell: a symbolic link, a junction, a second drive letter
 ; (subst, a mapped drive) or a share reach one folder by many spellings, and
 ; taking two for two folders would remove the new copy as the old one. So a
 ; mark written into $INSTDIR is looked for in the installed folder; its text
 ; is new for this run, so a file of that name found there by chance does not
-; count, and a wrong "not the same" is impossible while the folder can be
-; read. Sets the error flag when the mark cannot be written.
+; count, and a wrong "not the same" is impossible while the mark can be read.
+; A mark that is there but cannot be read (a scanner or a sync client holds
+; the fresh file) tells nothing either way. Sets the error flag when the mark
+; cannot be written.
 Function FindWhetherSameFolder
   StrCpy $SameFolder 0
+  ${If} $InstalledFolder != ""
+    Push "$INSTDIR"
+    Push "$InstalledFolder"
+    Call AreSpeltAlike
+    Pop $SameFolder
+    ${If} $SameFolder = 1
+      ClearErrors
+      Return
+    ${EndIf}
+  ${EndIf}
   ClearErrors
   GetTempFileName $0 "$INSTDIR"
   IfErrors done
@@ -345,11 +415,22 @@ Function FindWhetherSameFolder
   IfErrors removed
   ${If} $InstalledFolder != ""
     ${GetFileName} "$0" $3
-    FileOpen $2 "$InstalledFolder\$3" r
-    ${IfNot} ${Errors}
+    ; Opened as FileOpen opens a file to read, but saying why it cannot be:
+    ; only a mark that is not there says "another folder".
+    System::Call 'kernel32::CreateFileW(w "$InstalledFolder\$3", i ${GENERIC_READ}, i ${FILE_SHARE_READ_WRITE}, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r2 ?e'
+    Pop $5
+    ${If} $2 P<> ${INVALID_HANDLE_VALUE}
+      ClearErrors
       FileRead $2 $4
+      ${If} ${Errors}
+        StrCpy $SameFolder ${SAME_FOLDER_UNKNOWN}
+      ${ElseIf} $4 == $1
+        StrCpy $SameFolder 1
+      ${EndIf}
       FileClose $2
-      ${IfThen} $4 == $1 ${|} StrCpy $SameFolder 1 ${|}
+    ${ElseIf} $5 <> ${ERROR_FILE_NOT_FOUND}
+    ${AndIf} $5 <> ${ERROR_PATH_NOT_FOUND}
+      StrCpy $SameFolder ${SAME_FOLDER_UNKNOWN}
     ${EndIf}
   ${EndIf}
   Delete "$0"
@@ -367,6 +448,9 @@ FunctionEnd
 ; made, while they are empty. The installed folder itself is not this run's
 ; to remove.
 Function RemoveNewCopy
+  ; $INSTDIR has been this process's current folder since SetOutPath, and
+  ; no process can remove its current folder: the setup leaves it first.
+  SetOutPath "$TEMP"
   ${IfThen} $NewProgram != "" ${|} Delete "$NewProgram" ${|}
   ${IfThen} $NewUninstaller != "" ${|} Delete "$NewUninstaller" ${|}
   ${If} $SameFolder <> 1
@@ -426,19 +510,30 @@ Section
   StrCpy $SameFolder 0
   ; The exit code of a stop at NSIS's own question, too; 0 once all is written.
   SetErrorLevel ${EXIT_WRITE_FAILED}
+  ; NSIS's File, when a write fails partway (a full disk), shows a box of
+  ; its own and ends the setup before this script can say that the earlier
+  ; copy is in place. So the program is unpacked into the setup's own
+  ; temporary folder, which NSIS needs for itself anyway, and copied from
+  ; there by a call whose failure is this script's to handle.
+  InitPluginsDir
   ClearErrors
+  File "/oname=$PLUGINSDIR\orvessa.exe" "${PAYLOAD}"
+  IfErrors write_failed
   SetOutPath "$INSTDIR"
   IfErrors write_failed
   GetTempFileName $NewProgram "$INSTDIR"
   IfErrors write_failed
-  File "/oname=$NewProgram" "${PAYLOAD}"
-  IfErrors write_failed
+  System::Call 'kernel32::CopyFileW(w "$PLUGINSDIR\orvessa.exe", w "$NewProgram", i 0) i .r0'
+  Delete "$PLUGINSDIR\orvessa.exe"
+  IntCmp $0 0 write_failed
+  ClearErrors
   GetTempFileName $NewUninstaller "$INSTDIR"
   IfErrors write_failed
   WriteUninstaller "$NewUninstaller"
   IfErrors write_failed
   Call FindWhetherSameFolder
   IfErrors write_failed
+  IntCmp $SameFolder ${SAME_FOLDER_UNKNOWN} same_folder_unknown
   !insertmacro PLACE_NEW_FILE $NewProgram "orvessa.exe"
   !insertmacro PLACE_NEW_FILE $NewUninstaller "${UNINSTALLER}"
   ${If} $SameFolder = 1
@@ -463,8 +558,9 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${ORVESSA_FILE_VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${ORVESSA_COMPANY}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Comments" "${ORVESSA_DESCRIPTION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${ORVESSA_HOME_PAGE}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${ORVESSA_HOME_PAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${ORVESSA_SECURE_HOME_PAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${ORVESSA_SECURE_HOME_PAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLUpdateInfo" "${ORVESSA_SECURE_HOME_PAGE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\orvessa.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   ; "_?=" runs the uninstaller where it is instead of from a copy of itself
@@ -500,19 +596,107 @@ Section
       Push "$InstalledFolder"
       Push $InstalledFolderLevels
       Call RemoveCreatedFolders
+      ; Held open by another program, say. Left there, it removes only its
+      ; own files (the uninstaller's section), but the user is told; a
+      ; silent run has installed all the same, and ends with 0.
+      ${If} $InstalledUninstaller != ""
+      ${AndIf} ${FileExists} "$InstalledUninstaller"
+      ${AndIfNot} ${Silent}
+        MessageBox MB_OK|MB_ICONEXCLAMATION "$(OldUninstallerStays)"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
   SetErrorLevel 0
   Return
 
+same_folder_unknown:
+  StrCpy $R0 "$(SameFolderUnknown)"
+  Goto remove_new_copy
 write_failed:
+  StrCpy $R0 "$(WriteFailed)"
+remove_new_copy:
   Call RemoveNewCopy
+  Goto stop
 entry_failed:
+  StrCpy $R0 "$(WriteFailed)"
+stop:
   ${IfNot} ${Silent}
-    MessageBox MB_OK|MB_ICONSTOP "$(WriteFailed)"
+    MessageBox MB_OK|MB_ICONSTOP "$R0"
   ${EndIf}
   !insertmacro QUIT_WITH ${EXIT_WRITE_FAILED}
 SectionEnd
+
+; Pushes what tells a folder from every other: its volume's serial number
+; and its index on the volume, the same by whatever path the folder is
+; reached; "" when the folder cannot be opened or the volume gives no index.
+;   Push <folder>, Call un.FolderIdentity, Pop <identity>
+Function un.FolderIdentity
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  System::Call 'kernel32::CreateFileW(w r0, i ${FILE_READ_ATTRIBUTES}, i ${FILE_SHARE_READ_WRITE_DELETE}, p 0, i ${OPEN_EXISTING}, i ${FILE_FLAG_BACKUP_SEMANTICS}, p 0) p .r1'
+  StrCpy $0 ""
+  ${If} $1 P<> ${INVALID_HANDLE_VALUE}
+    ; BY_HANDLE_FILE_INFORMATION: attributes and three times (7 DWORDs),
+    ; the serial number, size (2), links, then the index (high, low).
+    System::Call '*(&i${BY_HANDLE_FILE_INFORMATION_SIZE}) p .r2'
+    System::Call 'kernel32::GetFileInformationByHandle(p r1, p r2) i .r3'
+    ${If} $3 <> 0
+      System::Call '*$2(i, i, i, i, i, i, i, i .r0, i, i, i, i .r3, i .r4)'
+      ${If} $3 = 0
+      ${AndIf} $4 = 0
+        StrCpy $0 ""
+      ${Else}
+        StrCpy $0 "$0 $3 $4"
+      ${EndIf}
+    ${EndIf}
+    System::Free $2
+    System::Call 'kernel32::CloseHandle(p r1)'
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Pushes 1 when the entry's InstallLocation is this uninstaller's folder
+; ($INSTDIR), by whatever path, else 0: no entry, or the entry of a copy
+; elsewhere. An uninstaller left behind by a move that could not delete it,
+; or one in a copied folder, has only its own files to remove; the entry and
+; the shortcut are the installed copy's.
+;   Call un.EntryNamesThisFolder, Pop <1 or 0>
+Function un.EntryNamesThisFolder
+  Push $0
+  Push $1
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCpy $1 0
+  ${If} $0 != ""
+    Push "$0"
+    Push "$INSTDIR"
+    Call un.AreSpeltAlike
+    Pop $1
+    ${If} $1 <> 1
+      Push "$0"
+      Call un.FolderIdentity
+      Pop $0
+      Push "$INSTDIR"
+      Call un.FolderIdentity
+      Pop $1
+      ${If} $0 != ""
+      ${AndIf} $0 == $1
+        StrCpy $1 1
+      ${Else}
+        StrCpy $1 0
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Exch $1
+  Exch
+  Pop $0
+FunctionEnd
 
 ; The uninstaller runs from the folder it removes, and Windows deletes no
 ; file that a process runs. So it ends by starting a copy of itself from the
@@ -550,6 +734,15 @@ Function un.onInit
     StrCpy $RemoveInputs 0
   ${Else}
     StrCpy $RemoveInputs 1
+  ${EndIf}
+  ; Read now, while the entry is there: a second uninstaller started beside
+  ; this one may remove it, and the count with it, before this one goes on.
+  StrCpy $FolderLevels 0
+  Call un.EntryNamesThisFolder
+  Pop $1
+  ${If} $1 = 1
+    ReadRegDWORD $FolderLevels HKCU "${UNINSTALL_KEY}" "CreatedFolders"
+    IntOp $FolderLevels $FolderLevels + 0
   ${EndIf}
   Push "$INSTDIR\orvessa.exe"
   Push ""
@@ -642,21 +835,24 @@ Section "Uninstall"
   Push "$INSTDIR\orvessa.exe"
   Push ""
   Call un.WaitForProgramClosed
-  ReadRegDWORD $FolderLevels HKCU "${UNINSTALL_KEY}" "CreatedFolders"
-  IntOp $FolderLevels $FolderLevels + 0
   Delete "$INSTDIR\orvessa.exe"
   ${If} ${FileExists} "$INSTDIR\orvessa.exe"
     ; Taken between the check and now: the entry stays for another try.
     !insertmacro QUIT_WITH ${EXIT_PROGRAM_RUNNING}
   ${EndIf}
-  Delete "$SMPROGRAMS\Orvessa.lnk"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  ${If} $RemoveInputs = 1
-    DeleteRegKey HKCU "${INPUTS_KEY}"
-    ; The company's key too, when nothing else is left in it.
-    EnumRegValue $0 HKCU "${INPUTS_PARENT_KEY}" 0
-    ${If} $0 == ""
-      DeleteRegKey /ifempty HKCU "${INPUTS_PARENT_KEY}"
+  ; Asked again now: a setup may have moved the installation meanwhile.
+  Call un.EntryNamesThisFolder
+  Pop $0
+  ${If} $0 = 1
+    Delete "$SMPROGRAMS\Orvessa.lnk"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${If} $RemoveInputs = 1
+      DeleteRegKey HKCU "${INPUTS_KEY}"
+      ; The company's key too, when nothing else is left in it.
+      EnumRegValue $0 HKCU "${INPUTS_PARENT_KEY}" 0
+      ${If} $0 == ""
+        DeleteRegKey /ifempty HKCU "${INPUTS_PARENT_KEY}"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
   ; Run from a copy (started without "_?="), this is not the running file.

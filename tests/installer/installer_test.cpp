@@ -134,6 +134,14 @@ std::wstring Today() {
 
 std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
 
+// The home page as the uninstall entry links it: over HTTPS, which the site
+// serves (the program's own link keeps the address as it is).
+std::wstring SecureHomePage() {
+  std::wstring page = ORVESSA_HOME_PAGE;
+  if (page.rfind(L"http://", 0) == 0) page.replace(0, 4, L"https");
+  return page;
+}
+
 std::optional<DWORD> InstallSilently(const wchar_t* setup) {
   return RunToEnd(Quoted(setup) + L" /S");
 }
@@ -223,11 +231,13 @@ class RunningProgram {
   Process process_;
 };
 
-// A visible message box of the given process, and the text it shows.
+// A visible message box of the given process, and the text it shows; a
+// window that is not looked at may be named (the setup's own window).
 struct MessageBoxWindow {
   DWORD process = 0;
   HWND window = nullptr;
   std::wstring text;
+  HWND other_than = nullptr;
 };
 
 BOOL CALLBACK FindMessageBox(HWND window, LPARAM found_pointer) {
@@ -236,7 +246,8 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM found_pointer) {
   GetWindowThreadProcessId(window, &process);
   wchar_t class_name[16] = L"";
   GetClassNameW(window, class_name, 16);
-  if (process != found.process || !IsWindowVisible(window) || wcscmp(class_name, L"#32770") != 0)
+  if (process != found.process || window == found.other_than || !IsWindowVisible(window) ||
+      wcscmp(class_name, L"#32770") != 0)
     return TRUE;
   found.window = window;
   EnumChildWindows(
@@ -294,20 +305,33 @@ class WindowlessProgram : public Blocker {
   Process process_;
 };
 
+// A file held open by another program, as a virus scanner holds it: others
+// may read it, but not write, rename or delete it.
+class FileHeldOpen {
+ public:
+  explicit FileHeldOpen(const fs::path& file)
+      : file_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr)) {}
+  ~FileHeldOpen() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  FileHeldOpen(const FileHeldOpen&) = delete;
+  FileHeldOpen& operator=(const FileHeldOpen&) = delete;
+  bool InPlace() const { return file_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE file_;
+};
+
 // The installed orvessa.exe held open by another program (a virus scanner,
 // a copy of the program started in another session), without the mark.
 class InstalledFileHeldOpen : public Blocker {
  public:
-  InstalledFileHeldOpen()
-      : file_(CreateFileW(InstalledExe().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, 0, nullptr)) {}
-  ~InstalledFileHeldOpen() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-  bool InPlace() const override { return file_ != INVALID_HANDLE_VALUE && !ProgramMarkedRunning(); }
+  InstalledFileHeldOpen() : file_(InstalledExe()) {}
+  bool InPlace() const override { return file_.InPlace() && !ProgramMarkedRunning(); }
 
  private:
-  HANDLE file_;
+  FileHeldOpen file_;
 };
 
 struct BlockerCase {
@@ -336,6 +360,64 @@ std::optional<MessageBoxWindow> WaitForDialogShowing(DWORD process, const std::w
   });
   if (!shown) return std::nullopt;
   return box;
+}
+
+// Ends a process that a failed check left running, so that it holds
+// nothing that the next test needs.
+class EndsWithTheTest {
+ public:
+  explicit EndsWithTheTest(const Process& process) : process_(process) {}
+  ~EndsWithTheTest() {
+    process_.Kill();
+    process_.Wait();
+  }
+
+ private:
+  const Process& process_;
+};
+
+// A visible button of the given process's windows that shows this text.
+HWND FindButton(DWORD process, const std::wstring& text) {
+  struct Search {
+    DWORD process;
+    const std::wstring& text;
+    HWND found;
+  } search{process, text, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM search_pointer) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(search_pointer);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search.process || !IsWindowVisible(window)) return TRUE;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM search_pointer) -> BOOL {
+              auto& search = *reinterpret_cast<Search*>(search_pointer);
+              wchar_t class_name[16] = L"";
+              wchar_t child_text[256] = L"";
+              GetClassNameW(child, class_name, 16);
+              GetWindowTextW(child, child_text, 256);
+              if (_wcsicmp(class_name, L"Button") == 0 && IsWindowVisible(child) &&
+                  search.text == child_text)
+                search.found = child;
+              return search.found == nullptr;
+            },
+            search_pointer);
+        return search.found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The check box on the uninstaller's confirm page.
+const wchar_t* const kRemoveInputsQuestion = L"Удалить также сохранённые имена и даты рождения";
+
+// Presses the main button (Next, Install, Uninstall, Close: the one with the
+// id 1) of the setup's or the uninstaller's window once it is enabled.
+bool PressMainButton(HWND main) {
+  const HWND button = GetDlgItem(main, IDOK);
+  if (!button || !WaitFor([&] { return IsWindowEnabled(button) != FALSE; })) return false;
+  return PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 // The resources of a program file, read as Windows' shell reads them.
@@ -416,8 +498,9 @@ TEST_F(Installer, SilentInstallPutsProgramShortcutAndEntryInPlace) {
       {L"InstallLocation", folder},
       {L"UninstallString", L"\"" + folder + L"\\orvessa-uninstall.exe\" _?=" + folder},
       {L"QuietUninstallString", L"\"" + folder + L"\\orvessa-uninstall.exe\" /S _?=" + folder},
-      {L"URLInfoAbout", ORVESSA_HOME_PAGE},
-      {L"HelpLink", ORVESSA_HOME_PAGE},
+      {L"URLInfoAbout", SecureHomePage()},
+      {L"HelpLink", SecureHomePage()},
+      {L"URLUpdateInfo", SecureHomePage()},
       {L"Comments", ORVESSA_DESCRIPTION},
   };
   for (const Text& text : texts)
@@ -676,6 +759,11 @@ std::string UnixPath(const fs::path& path) {
   return result;
 }
 
+// The Unix path of a file that need not be there yet, in a folder that is.
+std::string UnixPathInFolder(const fs::path& file) {
+  return UnixPath(file.parent_path()) + "/" + file.filename().string();
+}
+
 std::wstring Widened(const std::string& utf8) {
   std::wstring wide(utf8.size(), L'\0');
   wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
@@ -694,7 +782,7 @@ std::optional<int> RunUnixShell(const std::string& command) {
   const fs::path written = fs::path(status).concat(L".done");
   fs::remove(status);
   fs::remove(written);
-  const std::string status_unix = UnixPath(status.parent_path()) + "/" + status.filename().string();
+  const std::string status_unix = UnixPathInFolder(status);
   const std::string script =
       command + "; echo $? > '" + status_unix + "' && mv '" + status_unix + "' '" + status_unix + ".done'";
   Process shell(L"Z:\\bin\\sh -c \"" + Widened(script) + L"\"");
@@ -714,7 +802,12 @@ void MakeUnixLink(const std::string& target, const std::string& link) {
   ASSERT_FALSE(link.empty());
   ASSERT_EQ(RunUnixShell("ln -sfn '" + target + "' '" + link + "'"), 0) << link;
 }
-void RemoveUnixLink(const std::string& link) { EXPECT_EQ(RunUnixShell("rm -f '" + link + "'"), 0); }
+// One shell for all of them: each costs a process start.
+void RemoveUnixLinks(const std::vector<std::string>& links) {
+  std::string command = "rm -f";
+  for (const std::string& link : links) command += " '" + link + "'";
+  EXPECT_EQ(RunUnixShell(command), 0);
+}
 
 // A second spelling of the installation folder: a symbolic link in drive_c.
 const wchar_t* const kLinkedFolder = L"C:\\orvessa-link";
@@ -770,20 +863,175 @@ bool UninstallerCopyRuns() {
   return found;
 }
 
-// The quiet uninstall, then the wait until the uninstaller's copy has done
-// its part: the uninstaller's file is gone from the folder and the copy has
-// ended, so whatever it removes is removed.
-std::optional<DWORD> QuietUninstallAndWait(const std::wstring& switches = L"") {
-  const auto folder = RegText(kEntryKey, L"InstallLocation");
-  const auto code = switches.empty() ? RunEntryCommand(L"QuietUninstallString")
-                                     : QuietUninstallWith(switches);
+// The wait until the uninstaller's copy has done its part: the
+// uninstaller's file is gone from the folder and the copy has ended, so
+// whatever it removes is removed.
+void WaitForTheUninstallersCopy(const std::optional<std::wstring>& folder) {
   if (folder) {
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(fs::path(*folder) / kUninstallerName); }))
         << "the uninstaller stayed";
   }
   EXPECT_TRUE(WaitFor([] { return !UninstallerCopyRuns(); })) << "the uninstaller's copy runs on";
+}
+
+// The quiet uninstall, then the wait for the uninstaller's copy.
+std::optional<DWORD> QuietUninstallAndWait(const std::wstring& switches = L"") {
+  const auto folder = RegText(kEntryKey, L"InstallLocation");
+  const auto code = switches.empty() ? RunEntryCommand(L"QuietUninstallString")
+                                     : QuietUninstallWith(switches);
+  WaitForTheUninstallersCopy(folder);
   return code;
 }
+
+// The uninstaller in a folder, started silently in place by hand, as a user
+// starts the one in a folder they have come across; then the wait for its
+// copy.
+std::optional<DWORD> UninstallerOfFolder(const fs::path& folder) {
+  const auto code = RunToEnd(Quoted(folder / kUninstallerName) + L" /S _?=" + folder.wstring());
+  WaitForTheUninstallersCopy(folder.wstring());
+  return code;
+}
+
+// The folder spelt otherwise, as a user may type it for /D=: in capitals,
+// with a doubled separator and a trailing one.
+fs::path SpeltOtherwise(const fs::path& folder) {
+  std::wstring spelt = folder.parent_path().wstring() + L"\\\\" + folder.filename().wstring() + L"\\";
+  CharUpperBuffW(spelt.data(), static_cast<DWORD>(spelt.size()));
+  return spelt;
+}
+
+// An on-access scanner in a folder (read_refusing_scanner.py, run natively):
+// while it is in place, every read of a setup's fresh temporary files there is
+// refused, so the setup's mark can be written but not read back.
+class ScannerRefusingReads {
+ public:
+  explicit ScannerRefusingReads(const fs::path& folder) {
+    std::error_code ignored;
+    for (const fs::path& file : {Ready(), Stop(), Failed(), fs::path(Failed()).concat(L".part")})
+      fs::remove(file, ignored);
+    // Its complaint, if it cannot start, is what Failed() holds.
+    const auto started = RunUnixShell(
+        "python3 '" ORVESSA_READ_REFUSING_SCANNER "' '" + UnixPath(folder) + "' '" +
+        UnixPathInFolder(Ready()) + "' '" + UnixPathInFolder(Stop()) + "' </dev/null >/dev/null 2>'" +
+        UnixPathInFolder(Failed()) + ".part' || mv '" + UnixPathInFolder(Failed()) + ".part' '" +
+        UnixPathInFolder(Failed()) + "' & true");
+    in_place_ = started == 0 && WaitFor([] { return fs::exists(Ready()) || fs::exists(Failed()); }) &&
+                fs::exists(Ready());
+    if (!in_place_) complaint_ = Bytes(Failed());
+  }
+  ~ScannerRefusingReads() {
+    WriteFile(Stop(), "");
+    EXPECT_TRUE(WaitFor([] { return !fs::exists(Ready()); })) << "the scanner did not stop";
+    std::error_code ignored;
+    fs::remove(Stop(), ignored);
+  }
+  ScannerRefusingReads(const ScannerRefusingReads&) = delete;
+  ScannerRefusingReads& operator=(const ScannerRefusingReads&) = delete;
+  bool InPlace() const { return in_place_; }
+  const std::string& Complaint() const { return complaint_; }
+
+ private:
+  static fs::path Ready() { return fs::temp_directory_path() / L"scanner-ready"; }
+  static fs::path Stop() { return fs::temp_directory_path() / L"scanner-stop"; }
+  static fs::path Failed() { return fs::temp_directory_path() / L"scanner-failed"; }
+  bool in_place_ = false;
+  std::string complaint_;
+};
+
+std::optional<DWORD> WhileAScannerRefusesReadsIn(const fs::path& folder,
+                                                 const std::function<std::optional<DWORD>()>& run) {
+  const ScannerRefusingReads scanner(folder);
+  EXPECT_TRUE(scanner.InPlace()) << "no scanner (fanotify needs root): " << scanner.Complaint();
+  if (!scanner.InPlace()) return std::nullopt;
+  return run();
+}
+
+// A drive of its own, F:, too small for the setup: a tmpfs 2 MiB larger
+// than the program, filled until only the given room is left, so that the
+// setup's writes there fail partway as on a full disk. Mounting needs root,
+// as ./test.sh runs.
+class SmallFullDrive {
+ public:
+  explicit SmallFullDrive(uintmax_t free_kib) {
+    const std::string drive = MountPoint();
+    const uintmax_t size_kib = fs::file_size(kExe) / 1024 + 2048;
+    const std::string free_bytes = std::to_string(free_kib * 1024);
+    ready_ = RunUnixShell(
+                 "mkdir -p '" + drive + "' && { ! mountpoint -q '" + drive + "' || umount '" + drive +
+                 "'; } && mount -t tmpfs -o size=" + std::to_string(size_kib) + "k orvessa-small-drive '" +
+                 drive + "' && fallocate -l $(( $(stat -f -c %a '" + drive + "') * $(stat -f -c %S '" +
+                 drive + "') - " + free_bytes + " )) '" + drive + "/filler' && ln -sfn '" + drive + "' '" +
+                 DriveLink() + "'") == 0;
+  }
+  ~SmallFullDrive() {
+    EXPECT_EQ(RunUnixShell("rm -f '" + DriveLink() + "'; umount '" + MountPoint() + "' && rmdir '" +
+                           MountPoint() + "'"),
+              0);
+  }
+  SmallFullDrive(const SmallFullDrive&) = delete;
+  SmallFullDrive& operator=(const SmallFullDrive&) = delete;
+  bool Ready() const { return ready_; }
+  static fs::path Root() { return L"F:\\"; }
+  static fs::path Folder() { return L"F:\\Orvessa"; }
+
+ private:
+  // Beside the prefix's drive_c, as the second drive letter's link is.
+  static std::string MountPoint() { return UnixPath(L"C:\\") + "../small-drive"; }
+  static std::string DriveLink() { return UnixPath(L"C:\\") + "../dosdevices/f:"; }
+  bool ready_ = false;
+};
+
+// The small drive as a case's surroundings, and the room it has left.
+std::function<std::shared_ptr<void>()> SmallDriveWithRoom(uintmax_t free_kib) {
+  return [free_kib] {
+    auto drive = std::make_shared<SmallFullDrive>(free_kib);
+    EXPECT_TRUE(drive->Ready()) << "no small drive (mounting a tmpfs needs root)";
+    return drive;
+  };
+}
+
+// The entry's interactive uninstaller, left on its confirm page (its start
+// is behind it) until it is told to go on.
+class UninstallerWaitingToConfirm {
+ public:
+  ~UninstallerWaitingToConfirm() {
+    if (!process_) return;
+    process_->Kill();
+    process_->Wait();
+  }
+  bool Open() {
+    const auto command = RegText(kEntryKey, L"UninstallString");
+    if (!command) return false;
+    process_ = std::make_unique<Process>(*command);
+    HWND box = nullptr;
+    if (!process_->started() ||
+        !WaitFor([&] { return (box = FindButton(process_->id(), kRemoveInputsQuestion)) != nullptr; }))
+      return false;
+    window_ = GetAncestor(box, GA_ROOT);
+    return true;
+  }
+  // Uninstall, then Close once the uninstall is done: its exit code.
+  std::optional<DWORD> GoOn() {
+    const HWND button = window_ ? GetDlgItem(window_, IDOK) : nullptr;
+    if (!button) return std::nullopt;
+    const std::wstring confirm = Text(button);
+    // The main button, disabled while the uninstall runs, says "Close" after.
+    if (!PressMainButton(window_) ||
+        !WaitFor([&] { return IsWindowEnabled(button) && Text(button) != confirm; }) ||
+        !PressMainButton(window_))
+      return std::nullopt;
+    return process_->Wait();
+  }
+
+ private:
+  static std::wstring Text(HWND window) {
+    wchar_t text[256] = L"";
+    GetWindowTextW(window, text, 256);
+    return text;
+  }
+  std::unique_ptr<Process> process_;
+  HWND window_ = nullptr;
+};
 
 // The remembered inputs' key, and the company's key above it.
 const wchar_t* const kCompanyKey = L"Software\\Veltamir";
@@ -847,6 +1095,8 @@ struct DiskCase {
   std::vector<fs::path> gone;
   // What else must hold afterwards: the entry, the remembered inputs.
   std::function<void()> check;
+  // What surrounds the whole case (a small drive), held until it is checked.
+  std::function<std::shared_ptr<void>()> surroundings = nullptr;
 };
 
 std::vector<Kept> NewCopy(std::vector<Kept> others = {}) {
@@ -859,8 +1109,7 @@ std::vector<Kept> OlderCopy() { return {{L"orvessa.exe", Bytes(kOlderExe)}, {kUn
 // Whatever a case left: the installation, the links, the user's folders.
 void ClearTheMachine() {
   if (EntryExists()) RunEntryCommand(L"QuietUninstallString");
-  RemoveUnixLink(LinkedFolderUnixPath());
-  RemoveUnixLink(SecondDriveUnixPath());
+  RemoveUnixLinks({LinkedFolderUnixPath(), SecondDriveUnixPath()});
   RegDeleteTreeW(HKEY_CURRENT_USER, kEntryKey);
   RegDeleteTreeW(HKEY_CURRENT_USER, kCompanyKey);
   std::error_code ignored;
@@ -882,8 +1131,52 @@ std::vector<DiskCase> DiskCases() {
     EXPECT_EQ(QuietUninstallAndWait(), 0u);
     EXPECT_FALSE(fs::exists(InstallFolder())) << "the quiet uninstall did not remove it";
   };
+  // A setup that failed: the older copy is where it was, with its entry, its
+  // shortcut and the remembered inputs, and its uninstall works.
+  const auto older_copy_stays_and_works = [install_folder] {
+    EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
+    EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+    EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
+    ExpectInputsKept();
+    EXPECT_EQ(QuietUninstallAndWait(), 0u);
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+  };
+  // The installed copy, by its entry and its shortcut, is the one in the
+  // folder, and its uninstall removes it.
+  const auto installed_in = [](const fs::path& folder) {
+    return [folder] {
+      EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), folder.wstring());
+      EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), folder / L"orvessa.exe"));
+      EXPECT_EQ(QuietUninstallAndWait(), 0u);
+      EXPECT_FALSE(fs::exists(folder)) << "the quiet uninstall did not remove it";
+    };
+  };
+  const Step install{"setup /S", [] { return InstallSilently(kSetup); }, 0};
   const Step install_older{"older setup /S", [] { return InstallSilently(kOlderSetup); }, 0};
   const Step uninstall{"quiet uninstall", [] { return QuietUninstallAndWait(); }, 0};
+  // The setup into a folder while a scanner in the installed folder refuses
+  // reads of the setup's fresh files there.
+  const auto into_beside_a_scanner = [](const char* what, const fs::path& folder, DWORD code) {
+    return Step{what,
+                [folder] {
+                  return WhileAScannerRefusesReadsIn(InstallFolder(), [&] { return InstallInto(folder); });
+                },
+                code};
+  };
+  // The setup into a small drive with the given room left: it stops, and
+  // nothing of its own is left on the drive, not even a folder.
+  const auto into_full_drive = [=](const char* name, uintmax_t free_kib) {
+    return DiskCase{name,
+                    [] { PlantInputs(); },
+                    {install_older,
+                     {"setup /S /D=F:\\Orvessa", [] { return InstallInto(SmallFullDrive::Folder()); }, 5}},
+                    {{InstallFolder(), OlderCopy()}, {SmallFullDrive::Root(), {{L"filler", kAnyBytes}}}},
+                    {SmallFullDrive::Folder()},
+                    older_copy_stays_and_works,
+                    SmallDriveWithRoom(free_kib)};
+  };
+  const uintmax_t program_kib = fs::file_size(kExe) / 1024;
+  const auto first_uninstaller = std::make_shared<UninstallerWaitingToConfirm>();
   return {
       {"reinstall through a symbolic link in drive_c",
        [] {
@@ -902,19 +1195,35 @@ std::vector<DiskCase> DiskCases() {
        {{InstallFolder(), NewCopy()}},
        {},
        reinstalled_in_place},
+      // A scanner or a sync client may hold the setup's fresh mark so that it
+      // cannot be read back: the folder is told by its path, or not at all.
+      {"an upgrade in place, by the path spelt otherwise (case, separators), while a scanner refuses reads",
+       {},
+       {install_older,
+        into_beside_a_scanner("setup /S /D=<the folder in capitals, a doubled and a trailing separator>",
+                              SpeltOtherwise(InstallFolder()), 0)},
+       {{InstallFolder(), NewCopy()}},
+       {},
+       reinstalled_in_place},
+      {"an upgrade through a second drive letter while a scanner refuses reads: stops, nothing lost",
+       [] {
+         PlantInputs();
+         MakeUnixLink(UnixPath(L"C:\\"), SecondDriveUnixPath());
+       },
+       {install_older, into_beside_a_scanner("setup /S /D=O:\\...", OnSecondDrive(InstallFolder()), 5)},
+       {{InstallFolder(), OlderCopy()}},
+       {},
+       older_copy_stays_and_works},
       {"a folder that cannot be made: the installed copy stays and works",
        [] { PlantInputs(); },
        {install_older, {"setup /S /D=Z:\\proc\\Orvessa", [] { return InstallInto(L"Z:\\proc\\Orvessa"); }, 5}},
        {{InstallFolder(), OlderCopy()}},
        {L"Z:\\proc\\Orvessa"},
-       [=] {
-         EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), install_folder);
-         EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
-         EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
-         ExpectInputsKept();
-         EXPECT_EQ(QuietUninstallAndWait(), 0u);
-         EXPECT_FALSE(fs::exists(InstallFolder()));
-       }},
+       older_copy_stays_and_works},
+      // A full disk: the setup's folder goes with what it wrote there.
+      into_full_drive("a full drive with no room left: nothing of the new copy stays", 0),
+      into_full_drive("a full drive with room for the program but not the uninstaller: nothing of the new copy stays",
+                      program_kib + 64),
       // The program is in place there before the uninstaller's move fails.
       {"a folder where the uninstaller cannot be written: nothing of the new copy stays",
        [] { fs::create_directories(OtherFolder() / kUninstallerName); },
@@ -942,6 +1251,46 @@ std::vector<DiskCase> DiskCases() {
        {{InstallFolder(), NewCopy()}},
        {OtherFolder(), OtherFolderParent()},
        {}},
+      // An uninstaller elsewhere than the entry's folder removes only its own
+      // files; the entry and the shortcut are the installed copy's.
+      {"a move while the old uninstaller is held open; that uninstaller then removes only its own files",
+       {},
+       {install_older,
+        {"setup /S /D=<new folder>, the old uninstaller held open",
+         [] {
+           const FileHeldOpen held(InstalledUninstaller());
+           EXPECT_TRUE(held.InPlace());
+           return InstallInto(OtherFolder());
+         },
+         0},
+        {"the old folder's uninstaller /S", [] { return UninstallerOfFolder(InstallFolder()); }, 0}},
+       {{OtherFolder(), NewCopy()}, {InstallFolder(), {}}},
+       {},
+       installed_in(OtherFolder())},
+      {"the uninstaller in a copy of the installed folder removes only its own files",
+       {},
+       {install,
+        {"the folder copied",
+         [] {
+           std::error_code failed;
+           fs::create_directories(OtherFolderParent(), failed);
+           fs::copy(InstallFolder(), OtherFolder(), fs::copy_options::recursive, failed);
+           EXPECT_FALSE(failed) << failed.message();
+           return std::optional<DWORD>(0);
+         },
+         0},
+        {"the copy's uninstaller /S", [] { return UninstallerOfFolder(OtherFolder()); }, 0}},
+       {{InstallFolder(), NewCopy()}, {OtherFolder(), {}}},
+       {},
+       installed_in(InstallFolder())},
+      {"the uninstaller started through a second drive letter removes the whole installation",
+       [] { MakeUnixLink(UnixPath(L"C:\\"), SecondDriveUnixPath()); },
+       {install,
+        {"the uninstaller through O: /S",
+         [] { return UninstallerOfFolder(OnSecondDrive(InstallFolder())); }, 0}},
+       {},
+       {InstallFolder(), Shortcut()},
+       [] { EXPECT_FALSE(EntryExists()); }},
       {"a folder with another program's uninstall.exe and a file of the user's",
        [] {
          WriteFile(OtherFolder() / L"uninstall.exe", kForeignUninstaller);
@@ -983,6 +1332,19 @@ std::vector<DiskCase> DiskCases() {
          ASSERT_FALSE(missing) << "a file is missing";
          EXPECT_EQ(RegNumber(kEntryKey, L"EstimatedSize"), (written + 1023) / 1024);
        }},
+      {"two uninstallers at once: the one that goes on second still removes the folders",
+       {},
+       {install,
+        {"an uninstaller on its confirm page, and a quiet uninstall beside it",
+         [first_uninstaller]() -> std::optional<DWORD> {
+           if (!first_uninstaller->Open()) return std::nullopt;
+           return RunEntryCommand(L"QuietUninstallString");
+         },
+         0},
+        {"the first uninstaller goes on", [first_uninstaller] { return first_uninstaller->GoOn(); }, 0}},
+       {},
+       {InstallFolder(), Shortcut()},
+       [] { EXPECT_FALSE(EntryExists()); }},
       {"the remembered inputs stay after a silent uninstall",
        [] { PlantInputs(); },
        {{"setup /S", [] { return InstallSilently(kSetup); }, 0}, uninstall},
@@ -1044,76 +1406,24 @@ TEST_F(Installer, EachCaseLeavesOnDiskWhatItMust) {
   ClearTheMachine();
   for (const DiskCase& disk_case : DiskCases()) {
     SCOPED_TRACE(disk_case.name);
-    if (disk_case.arrange) disk_case.arrange();
-    for (const Step& step : disk_case.steps)
-      EXPECT_EQ(step.run(), step.code) << step.what;
-    for (const FolderAfterwards& folder : disk_case.folders) ExpectFolderHolds(folder);
-    for (const fs::path& path : disk_case.gone)
-      EXPECT_TRUE(WaitFor([&] { return !fs::exists(path); })) << path.string() << " stayed";
-    if (disk_case.check) disk_case.check();
+    {
+      const auto surroundings = disk_case.surroundings ? disk_case.surroundings() : nullptr;
+      if (disk_case.arrange) disk_case.arrange();
+      for (const Step& step : disk_case.steps)
+        EXPECT_EQ(step.run(), step.code) << step.what;
+      for (const FolderAfterwards& folder : disk_case.folders) ExpectFolderHolds(folder);
+      for (const fs::path& path : disk_case.gone)
+        EXPECT_TRUE(WaitFor([&] { return !fs::exists(path); })) << path.string() << " stayed";
+      if (disk_case.check) disk_case.check();
+    }
     // Inside the case's own trace: a case that leaves a broken entry fails
     // under its own name, not under the next one's.
     ClearTheMachine();
   }
 }
 
-// Ends a process that a failed check left running, so that it holds
-// nothing that the next test needs.
-class EndsWithTheTest {
- public:
-  explicit EndsWithTheTest(const Process& process) : process_(process) {}
-  ~EndsWithTheTest() {
-    process_.Kill();
-    process_.Wait();
-  }
-
- private:
-  const Process& process_;
-};
-
-// A visible button of the given process's windows that shows this text.
-HWND FindButton(DWORD process, const std::wstring& text) {
-  struct Search {
-    DWORD process;
-    const std::wstring& text;
-    HWND found;
-  } search{process, text, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM search_pointer) -> BOOL {
-        auto& search = *reinterpret_cast<Search*>(search_pointer);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != search.process || !IsWindowVisible(window)) return TRUE;
-        EnumChildWindows(
-            window,
-            [](HWND child, LPARAM search_pointer) -> BOOL {
-              auto& search = *reinterpret_cast<Search*>(search_pointer);
-              wchar_t class_name[16] = L"";
-              wchar_t child_text[256] = L"";
-              GetClassNameW(child, class_name, 16);
-              GetWindowTextW(child, child_text, 256);
-              if (_wcsicmp(class_name, L"Button") == 0 && IsWindowVisible(child) &&
-                  search.text == child_text)
-                search.found = child;
-              return search.found == nullptr;
-            },
-            search_pointer);
-        return search.found == nullptr;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Presses the main button (Next, Install, Uninstall, Close: the one with the
-// id 1) of the setup's or the uninstaller's window once it is enabled.
-bool PressMainButton(HWND main) {
-  const HWND button = GetDlgItem(main, IDOK);
-  if (!button || !WaitFor([&] { return IsWindowEnabled(button) != FALSE; })) return false;
-  return PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-}
-
 TEST_F(Installer, UninstallerOffersToRemoveTheRememberedInputsUntickedByDefault) {
-  const std::wstring question = L"Удалить также сохранённые имена и даты рождения";
+  const std::wstring question = kRemoveInputsQuestion;
   for (const bool tick : {false, true}) {
     SCOPED_TRACE(tick ? "ticked" : "left as it is");
     ASSERT_EQ(InstallSilently(kSetup), 0u);
@@ -1148,16 +1458,57 @@ TEST_F(Installer, UninstallerOffersToRemoveTheRememberedInputsUntickedByDefault)
   }
 }
 
+// The setup over the older version, run as a user runs it with /D=<folder>:
+// past its welcome page, to the first box it shows beside its own window.
+class InteractiveUpgradeInto {
+ public:
+  explicit InteractiveUpgradeInto(const fs::path& folder)
+      : process_(Quoted(kSetup) + L" /D=" + folder.wstring()) {}
+  ~InteractiveUpgradeInto() {
+    process_.Kill();
+    process_.Wait();
+  }
+  // Install pressed on the welcome page, the first box that the setup shows
+  // then; nullopt when none comes.
+  std::optional<MessageBoxWindow> FirstBoxAfterTheWelcomePage() {
+    if (!process_.started()) return std::nullopt;
+    const auto welcome = WaitForDialogShowing(process_.id(), L"Orvessa будет обновлена с версии");
+    if (!welcome || !PressMainButton(welcome->window)) return std::nullopt;
+    window_ = welcome->window;
+    MessageBoxWindow box;
+    box.process = process_.id();
+    box.other_than = window_;
+    const bool shown = WaitFor([&] {
+      box.window = nullptr;
+      box.text.clear();
+      EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+      return box.window != nullptr;
+    });
+    if (!shown) return std::nullopt;
+    return box;
+  }
+  // "Готово" on the finish page, with "Запустить Orvessa" unticked.
+  bool FinishWithoutStartingTheProgram() {
+    HWND run = nullptr;
+    if (!WaitFor([&] { return (run = FindButton(process_.id(), L"&Запустить Orvessa")) != nullptr; }))
+      return false;
+    SendMessageW(run, BM_SETCHECK, BST_UNCHECKED, 0);
+    return PressMainButton(window_);
+  }
+  std::optional<DWORD> Wait() const { return process_.Wait(); }
+
+ private:
+  Process process_;
+  HWND window_ = nullptr;
+};
+
 TEST_F(Installer, InstallIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheInstalledCopy) {
   ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
-  Process setup(Quoted(kSetup) + L" /D=Z:\\proc\\Orvessa");
-  ASSERT_TRUE(setup.started());
-  const EndsWithTheTest ends(setup);
-  const auto welcome = WaitForDialogShowing(setup.id(), L"Orvessa будет обновлена с версии");
-  ASSERT_TRUE(welcome) << "no welcome page";
-  ASSERT_TRUE(PressMainButton(welcome->window));
-  const auto box = WaitForDialogShowing(setup.id(), L"Не удалось записать Orvessa в папку");
+  InteractiveUpgradeInto setup(L"Z:\\proc\\Orvessa");
+  const auto box = setup.FirstBoxAfterTheWelcomePage();
   ASSERT_TRUE(box) << "no message about the failed write";
+  EXPECT_NE(box->text.find(L"Не удалось записать Orvessa в папку"), std::wstring::npos)
+      << fs::path(box->text).string();
   EXPECT_NE(box->text.find(L"Orvessa, установленная раньше, осталась на месте и работает"),
             std::wstring::npos)
       << fs::path(box->text).string();
@@ -1166,6 +1517,88 @@ TEST_F(Installer, InstallIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheInstalle
   EXPECT_EQ(Bytes(InstalledExe()), Bytes(kOlderExe));
   EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
   EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), InstallFolder().wstring());
+}
+
+// Whatever keeps an interactive setup from doing all it would, its own
+// message says, in the first box shown (no box of NSIS's own before it),
+// and the exit code is the README's.
+TEST_F(Installer, AnInteractiveSetupSaysInItsOwnWordsWhatItCouldNotDo) {
+  struct Case {
+    const char* name;
+    // What surrounds the run, held until it is checked.
+    std::function<std::shared_ptr<void>()> surroundings;
+    fs::path folder;
+    std::vector<std::wstring> says;
+    DWORD code;
+    std::function<void()> check;
+  };
+  const auto older_copy_stays = [] {
+    ExpectFolderHolds({InstallFolder(), OlderCopy()});
+    EXPECT_EQ(RegText(kEntryKey, L"DisplayVersion"), kOlderVersion);
+    EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), InstallFolder().wstring());
+    EXPECT_TRUE(SameFile(ShortcutTarget(Shortcut()), InstalledExe()));
+  };
+  const std::wstring older_copy_works = L"Orvessa, установленная раньше, осталась на месте и работает";
+  const Case cases[] = {
+      {"a full drive",
+       SmallDriveWithRoom(0),
+       SmallFullDrive::Folder(),
+       {L"Не удалось записать Orvessa в папку", SmallFullDrive::Folder().wstring(), older_copy_works},
+       5,
+       [=] {
+         older_copy_stays();
+         EXPECT_FALSE(fs::exists(SmallFullDrive::Folder())) << "the setup's folder stayed";
+       }},
+      {"a mark that a scanner keeps from being read",
+       [] {
+         MakeUnixLink(UnixPath(L"C:\\"), SecondDriveUnixPath());
+         auto scanner = std::make_shared<ScannerRefusingReads>(InstallFolder());
+         EXPECT_TRUE(scanner->InPlace()) << "no scanner (fanotify needs root): " << scanner->Complaint();
+         return scanner;
+       },
+       OnSecondDrive(InstallFolder()),
+       {L"Не удалось прочитать файл в папке установленной Orvessa", older_copy_works},
+       5,
+       older_copy_stays},
+      {"an old uninstaller that the move cannot delete",
+       [] {
+         auto held = std::make_shared<FileHeldOpen>(InstalledUninstaller());
+         EXPECT_TRUE(held->InPlace());
+         return held;
+       },
+       OtherFolder(),
+       {L"Orvessa перенесена в папку", OtherFolder().wstring(),
+        L"Прежнюю программу удаления не удалось удалить", InstalledUninstaller().wstring()},
+       0,
+       [] {
+         ExpectFolderHolds({OtherFolder(), NewCopy()});
+         ExpectFolderHolds({InstallFolder(), {{kUninstallerName, kAnyBytes}}});
+         EXPECT_EQ(RegText(kEntryKey, L"InstallLocation"), OtherFolder().wstring());
+       }},
+  };
+  ClearTheMachine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(InstallSilently(kOlderSetup), 0u);
+    {
+      const auto surroundings = c.surroundings();
+      InteractiveUpgradeInto setup(c.folder);
+      const auto box = setup.FirstBoxAfterTheWelcomePage();
+      EXPECT_TRUE(box) << "no box";
+      if (box) {
+        for (const std::wstring& part : c.says)
+          EXPECT_NE(box->text.find(part), std::wstring::npos)
+              << fs::path(part).string() << " not in " << fs::path(box->text).string();
+        PostMessageW(box->window, WM_COMMAND, IDOK, 0);
+        if (c.code == 0) {
+          EXPECT_TRUE(setup.FinishWithoutStartingTheProgram()) << "no finish page";
+        }
+        EXPECT_EQ(setup.Wait(), c.code);
+      }
+      c.check();
+    }
+    ClearTheMachine();
+  }
 }
 
 // Cancel on the first page: the setup asks whether to stop (its abort
