@@ -51,7 +51,7 @@ if [ $# -gt 0 ]; then
 fi
 orvessa_install_deps
 
-version=$(sed -n 's/^project(Orvessa VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(tools/project_settings.py version)
 tools/release_notes.py check "$version" \
   || { echo "No release of $version without its notes at the top of CHANGES.md."; exit 1; }
 

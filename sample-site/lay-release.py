@@ -39,13 +39,15 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tools"))
+import project_settings  # noqa: E402
 import release_notes  # noqa: E402
 
 SIGNS = [("aries", "Овен"), ("taurus", "Телец"), ("gemini", "Близнецы"), ("cancer", "Рак"),
          ("leo", "Лев"), ("virgo", "Дева"), ("libra", "Весы"), ("scorpio", "Скорпион"),
          ("sagittarius", "Стрелец"), ("capricorn", "Козерог"), ("aquarius", "Водолей"),
          ("pisces", "Рыбы")]
-ADDRESS = "https://www.orvessa.ru/"
+# The site, over HTTPS: the home page the program and its manifests name.
+ADDRESS = project_settings.secure_home_page()
 HOME_TITLE = "Orvessa — астрологическое предсказание любви и совместимость по имени"
 SIGNING_KEY = "orvessa-signing-key.asc"
 SIGNATURE = "SHA256SUMS.asc"

@@ -24,18 +24,11 @@ dist=$(cd "$1" && pwd)
 : "${SOURCE_DATE_EPOCH:?is the time of the release (./release.sh sets it)}"
 
 app_id=ru.orvessa.Orvessa
-version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || { echo "CMakeLists.txt: no VERSION in its project()" >&2; exit 1; }
-setting() {  # NAME: the value of set(NAME "...") at the top of CMakeLists.txt
-  local value
-  value=$(sed -n "s/^set($1 \"\\([^\"]*\\)\".*/\\1/p" "$root/CMakeLists.txt")
-  [ -n "$value" ] || { echo "CMakeLists.txt sets no $1" >&2; exit 1; }
-  printf '%s' "$value"
-}
-description=$(setting OrvessaDescription)
-company=$(setting OrvessaCompany)
-# The home page as the manifests name it: over HTTPS.
-homepage=$(setting HomePageAddress | sed 's|^http://|https://|')
+settings=$root/tools/project_settings.py
+version=$("$settings" version)
+description=$("$settings" OrvessaDescription)
+company=$("$settings" OrvessaCompany)
+homepage=$("$settings" secure-home-page)
 maintainer="$company <releases@orvessa.ru>"
 
 work=$(mktemp -d)

@@ -43,6 +43,7 @@ import pathlib
 import re
 import sys
 
+import project_settings
 import release_notes
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
@@ -64,15 +65,6 @@ DESCRIPTION = ("Orvessa — небольшая программа для Windows
 TAGS = ["гороскоп", "астрология", "любовь", "совместимость", "зодиак", "horoscope", "astrology"]
 PORTABLE_PROGRAM = "orvessa.exe"
 PORTABLE_COMMAND = "orvessa"
-
-
-def cmake_setting(name):
-    """The value of set(name "...") or set(name "..." CACHE ...) in CMakeLists.txt."""
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    match = re.search(r'^set\(%s "([^"]*)"' % re.escape(name), text, re.M)
-    if not match:
-        sys.exit("CMakeLists.txt sets no %s" % name)
-    return match.group(1)
 
 
 def uninstall_key():
@@ -114,7 +106,7 @@ def main(out_dir, dist):
         notes = release_notes.notes_for((dist / "CHANGES.md").read_text(encoding="utf-8"), version)
     except (release_notes.NotesError, OSError) as error:
         sys.exit("%s: %s" % (dist / "CHANGES.md", error))
-    home = cmake_setting("HomePageAddress").replace("http://", "https://", 1)
+    home = project_settings.secure_home_page()
     release_date = datetime.datetime.fromtimestamp(int(os.environ["SOURCE_DATE_EPOCH"]),
                                                    datetime.timezone.utc).date().isoformat()
     head = [(0, "PackageIdentifier", IDENTIFIER), (0, "PackageVersion", version)]
@@ -126,14 +118,14 @@ def main(out_dir, dist):
             (0, "ManifestType", "version")] + tail, "version"),
         "%s.locale.%s.yaml" % (IDENTIFIER, LOCALE): yaml(head + [
             (0, "PackageLocale", LOCALE),
-            (0, "Publisher", cmake_setting("OrvessaCompany")),
+            (0, "Publisher", project_settings.setting("OrvessaCompany")),
             (0, "PublisherUrl", home),
-            (0, "PackageName", cmake_setting("OrvessaProductName")),
+            (0, "PackageName", project_settings.setting("OrvessaProductName")),
             (0, "PackageUrl", home),
             (0, "License", "Proprietary"),
             (0, "LicenseUrl", home + "license.html"),
-            (0, "Copyright", cmake_setting("OrvessaCopyright")),
-            (0, "ShortDescription", cmake_setting("OrvessaDescription")),
+            (0, "Copyright", project_settings.setting("OrvessaCopyright")),
+            (0, "ShortDescription", project_settings.setting("OrvessaDescription")),
             (0, "Description", DESCRIPTION),
             (0, "Moniker", "orvessa"),
             (0, "Tags", None)] + [(1, "-", tag) for tag in TAGS] + [

@@ -121,7 +121,8 @@ class ReleaseWithoutNotes(unittest.TestCase):
     def release(self, notes):
         with tempfile.TemporaryDirectory() as work:
             tree = pathlib.Path(work)
-            for name in ["release.sh", "CMakeLists.txt", "tools/install-deps.sh", "tools/release_notes.py"]:
+            for name in ["release.sh", "CMakeLists.txt", "tools/install-deps.sh", "tools/project_settings.py",
+                         "tools/release_notes.py"]:
                 (tree / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy2(ROOT / name, tree / name)
             (tree / "CHANGES.md").write_text(notes, encoding="utf-8")
